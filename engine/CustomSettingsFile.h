@@ -1,0 +1,3 @@
+#pragma once
+// Placeholder: replaced by the settings file work.
+inline bool ReadAudioCvEnabled() { return false; }

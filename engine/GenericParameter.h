@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <functional>
+
+// One value of the patch as the host and the interface see it. The object only
+// stores the normalised value; the processor's callback gives it its meaning.
+class GenericParameter : public juce::AudioProcessorParameter
+{
+public:
+    enum Kind { kindFloat = 0, kindRanged = 1, kindInteger = 2, kindBoolean = 3 };
+
+    using Callback = std::function<void (juce::AudioProcessorParameter*)>;
+
+    // Integer choice minValue..maxValue
+    GenericParameter (Callback callback, int moduleId, int minValue, int maxValue, int defaultChoice,
+                      const juce::String& name, bool automatable);
+    // Plain float 0..1
+    GenericParameter (Callback callback, int moduleId, float defaultValue, const juce::String& name, bool automatable);
+    // Float mapped onto start..end
+    GenericParameter (Callback callback, int moduleId, float start, float end, float defaultValue,
+                      const juce::String& name, bool automatable);
+    // On/off switch
+    GenericParameter (Callback callback, int moduleId, bool defaultOn, const juce::String& name, bool automatable);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isAutomatable() const override;
+
+    // Sets the parameter from a value in its real range, telling the host when it is automatable.
+    void SetFromRealValue (float realValue);
+
+    // The whole number a choice or switch parameter stands for: min + (max - min) * value in single
+    // precision, rounded half to even, clamped to min..max. Booleans count as 0..1.
+    int GetIntegerValue() const;
+    // The real value of a ranged parameter (start + (end - start) * value); the value itself otherwise.
+    float GetRealValue() const;
+
+    // Normalised value of a whole number, clamped into min..max (integer parameters).
+    float NormalisedFromInteger (int choice) const;
+
+    const int kind;
+    const Callback valueChangedCallback;
+    const int moduleId;
+    const int minValue;
+    const int maxValue;
+    const juce::NormalisableRange<float> range;
+    const float defaultValue;
+    // Written by the host, the interface and state restore on their threads, read everywhere.
+    std::atomic<float> value;
+    const juce::String name;
+    const bool automatable;
+
+private:
+    GenericParameter (Callback, int kind, int moduleId, int minValue, int maxValue,
+                      juce::NormalisableRange<float>, float defaultValue, const juce::String& name, bool automatable);
+
+    JUCE_DECLARE_NON_COPYABLE (GenericParameter)
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Placeholder: replaced by the LFO work.
+class OlvarinAudioProcessor;
+class GenericParameter;
+
+class LfoModule
+{
+public:
+    explicit LfoModule (int tableSize = 1024) { (void) tableSize; }
+    void SetSampleRate (double) {}
+    void ResetPhase() {}
+    float GetOutput() const { return 0.0f; }
+};
+
+inline void ProcessLfo (LfoModule&, double, double, double) {}
+inline void OnLfoParameterChanged (OlvarinAudioProcessor&, LfoModule&, const GenericParameter&, GenericParameter* const*) {}

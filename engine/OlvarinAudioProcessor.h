@@ -1,0 +1,139 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "engine/GenericParameter.h"
+
+class LfoModule;
+class EnvelopeGenerator;
+class DelaySlopeModule;
+class VcaModule;
+class XFadeModule;
+class ModuleTable;
+class MidiOutManager;
+class MidiInModule;
+class ScopeBuffer;
+class CaldrinPlugin;
+namespace CoreAudio { class BezierCurveWavetable; }
+
+// Audio CV output allowed, shared by every instance in the host process; read from the settings file
+// whenever an instance is created and switched by the audio CV settings page.
+extern std::atomic<bool> audioCvOutputEnabled;
+
+class OlvarinAudioProcessor : public juce::AudioProcessor
+{
+public:
+    // The three builds differ only in name, kind and buses.
+    enum class Build { Instrument = 0, Effect = 1, MidiEffect = 2 };
+
+    static constexpr int numParamSlots = 156;
+    static constexpr int numRoutes = 22;
+    static constexpr int numUserWaveforms = 10;
+
+    // Parameter block entries (see paramSlots) and the offset of each parameter inside its module.
+    enum SlotBase { lfo1Slots = 0, lfo2Slots = 10, lfo3Slots = 20, eg1Slots = 30, eg2Slots = 37, eg3Slots = 44,
+                    eg4Slots = 51, slope1Slots = 58, slope2Slots = 63, vca1Slots = 68, vca2Slots = 75,
+                    vca3Slots = 82, vca4Slots = 89, xfadeSlots = 96, routeSlots = 100,
+                    waveformSelectedSlot = 124, waveformSnapSlots = 125, viewSlots = 135 };
+    enum LfoParam { lfoRate, lfoWaveform, lfoMode, lfoFmAmount, lfoStartAngle, lfoRetriggMode, lfoRetriggRate,
+                    lfoRatioNum, lfoRatioDenum, numLfoParams };
+    enum EnvelopeParam { egAttack, egDecay, egSustain, egRelease, egCurve, egSynced, numEnvelopeParams };
+    enum SlopeParam { slopeTime, slopeCurveDirection, slopeCurveMode, slopeSyncMode, numSlopeParams };
+    enum VcaParam { vcaInitalGain, vcaCtrlAmount, vcaSrcAmount1, vcaSrcAmount2, vcaGainOutMode, vcaOutputOn,
+                    numVcaParams };
+    enum XFadeParam { xfadeCtrlAmount, xfadeSrcMix, xfadeOutGain, numXFadeParams };
+
+    explicit OlvarinAudioProcessor (Build build = Build::Instrument);
+    ~OlvarinAudioProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    //==========================================================================
+    // The change callback of every parameter: routes the change to the module that owns its meaning.
+    void OnParameterChanged (juce::AudioProcessorParameter*);
+
+    Build GetBuild() const noexcept { return build; }
+    GenericParameter* GetParameter (int slot) const noexcept { return paramSlots[(size_t) slot]; }
+    // The host parameter with this name, or null.
+    GenericParameter* FindParameter (const juce::String& name) const;
+
+    double GetSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    double GetLastBpm() const noexcept { return lastBpm.load (std::memory_order_relaxed); }
+    double GetLastTimeSigDenominator() const noexcept { return lastTimeSigDenominator.load (std::memory_order_relaxed); }
+
+    //==========================================================================
+    // Modules and owned objects, in the order of the parameter block. Declaration order is also the
+    // reverse order of destruction: the hosted sequencer goes first, the first LFO last.
+    std::unique_ptr<LfoModule> lfo1;
+    // Entry k of the parameter block: the parameter with that number, or null where the block holds a
+    // module or another owned object (reached through the members below).
+    std::array<GenericParameter*, numParamSlots> paramSlots {};
+    std::unique_ptr<LfoModule> lfo2, lfo3;
+    std::unique_ptr<EnvelopeGenerator> eg1, eg2, eg3, eg4;
+    std::unique_ptr<DelaySlopeModule> delaySlope1, delaySlope2;
+    std::unique_ptr<VcaModule> vca1, vca2, vca3, vca4;
+    std::unique_ptr<XFadeModule> xfade;
+    std::unique_ptr<ModuleTable> moduleTable;
+    std::array<std::unique_ptr<GenericParameter>, numRoutes> routeParams;
+    std::unique_ptr<MidiOutManager> midiOutManager;
+    std::unique_ptr<MidiInModule> midiIn;
+    std::array<std::unique_ptr<CoreAudio::BezierCurveWavetable>, numUserWaveforms> customWaveforms;
+    std::array<std::unique_ptr<ScopeBuffer>, 4> scopeBuffers;
+    std::unique_ptr<CaldrinPlugin> caldrinHost;
+
+    // Set when a state has been loaded or the main panel is built: the interface then copies every value.
+    std::atomic<bool> fullRefreshPending { false };
+
+    // Convenience views of the modules above, for loops.
+    std::array<LfoModule*, 3> lfos {};
+    std::array<EnvelopeGenerator*, 4> envelopes {};
+    std::array<DelaySlopeModule*, 2> delaySlopes {};
+    std::array<VcaModule*, 4> vcas {};
+
+private:
+    static BusesProperties BusesFor (Build);
+    void InitModules();
+    GenericParameter* AddHostParameter (int slot, std::unique_ptr<GenericParameter>);
+    void ApplyModuleParameters();
+    void RecomputeSyncedTimes();
+    void CheckTempo (double bpm, double denominator);
+    void ProcessSamples (juce::AudioBuffer<float>&, juce::MidiBuffer&, double ppq, double ppqPerSample,
+                         double bpm, double denominator, bool isPlaying);
+    void WriteAudioCv (juce::AudioBuffer<float>&, int sample, const float* vcaValues);
+    void ClearCvBuses (juce::AudioBuffer<float>&);
+
+    const Build build;
+    std::atomic<double> lastBpm { 0.0 };
+    std::atomic<double> lastTimeSigDenominator { 0.0 };
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 256 };
+
+    // Transport used when the host gives no play head (the Standalone app): playing at 120 bpm in 4/4.
+    double freeRunningPpq = 0.0;
+
+    // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.
+    juce::MidiBuffer outgoingMidi;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvarinAudioProcessor)
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+// Drives an OlvarinAudioProcessor the way a host does: a play head with a chosen transport,
+// prepareToPlay, processBlock with MIDI in and out.
+
+#include "engine/OlvarinAudioProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace testhost
+{
+// A transport the test sets; each processed block moves the position when playing.
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { numerator, denominator });
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    double bpm = 120.0;
+    int numerator = 4, denominator = 4;
+    double ppq = 0.0;
+    bool playing = true;
+};
+
+struct MidiEvent
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+class Host
+{
+public:
+    explicit Host (OlvarinAudioProcessor::Build build = OlvarinAudioProcessor::Build::Instrument,
+                   double rate = 48000.0, int maxBlock = 512)
+        : processor (std::make_unique<OlvarinAudioProcessor> (build)), sampleRate (rate), blockSize (maxBlock)
+    {
+        processor->setPlayHead (&playHead);
+        if (build != OlvarinAudioProcessor::Build::MidiEffect)
+        {
+            // Main input follows the main output, as the layout rule wants; the VCA buses are enabled.
+            auto layout = processor->getBusesLayout();
+            layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+            for (auto& bus : layout.outputBuses)
+                bus = juce::AudioChannelSet::stereo();
+            processor->setBusesLayout (layout);
+        }
+        processor->prepareToPlay (sampleRate, blockSize);
+        audio.setSize (juce::jmax (1, processor->getTotalNumOutputChannels()), blockSize);
+        midi.ensureSize (1 << 16);
+    }
+
+    // Runs one block of numSamples with the given events; returns the MIDI that came out.
+    juce::MidiBuffer Process (int numSamples, const std::vector<MidiEvent>& events = {})
+    {
+        audio.setSize (juce::jmax (1, processor->getTotalNumOutputChannels()), numSamples, false, false, true);
+        audio.clear();
+        midi.clear();
+        for (const auto& e : events)
+            midi.addEvent (e.message, e.sample);
+
+        processor->processBlock (audio, midi);
+
+        if (playHead.playing)
+            playHead.ppq += numSamples * playHead.bpm / 60.0 / sampleRate;
+
+        return midi;
+    }
+
+    // Sets a parameter by name the way the interface does (plain setValue for unpublished ones).
+    void Set (const juce::String& name, float normalised)
+    {
+        for (auto* p : processor->paramSlots)
+            if (p != nullptr && p->name == name)
+            {
+                p->setValue (normalised);
+                return;
+            }
+        ADD_FAILURE() << "no parameter " << name;
+    }
+
+    std::unique_ptr<OlvarinAudioProcessor> processor;
+    TestPlayHead playHead;
+    juce::AudioBuffer<float> audio;
+    juce::MidiBuffer midi;
+    double sampleRate;
+    int blockSize;
+};
+
+inline std::vector<juce::MidiMessage> Messages (const juce::MidiBuffer& buffer, std::vector<int>* positions = nullptr)
+{
+    std::vector<juce::MidiMessage> out;
+    for (const auto m : buffer)
+    {
+        out.push_back (m.getMessage());
+        if (positions != nullptr)
+            positions->push_back (m.samplePosition);
+    }
+    return out;
+}
+} // namespace testhost
