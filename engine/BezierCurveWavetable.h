@@ -8,5 +8,8 @@ public:
     BezierCurveWavetable (int, int, int, int) {}
     void SetFlatDefaultCurve() {}
     void RenderWavetable() {}
+    // 1024 rendered values in -1..1; the pointer stays valid for the object's life.
+    const double* GetTable() const { return table; }
+    double table[1024] {};
 };
 } // namespace CoreAudio

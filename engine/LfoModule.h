@@ -9,6 +9,8 @@ public:
     explicit LfoModule (int tableSize = 1024) { (void) tableSize; }
     void SetSampleRate (double) {}
     void ResetPhase() {}
+    // Note-on from the MIDI input: retriggers the LFOs whose retrigger mode asks for it.
+    void NoteOn() {}
     float GetOutput() const { return 0.0f; }
 };
 
