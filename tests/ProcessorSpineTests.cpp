@@ -1,1 +1,179 @@
 #include "TestHost.h"
+
+#include "engine/ScopeBuffer.h"
+
+using Build = OlvarinAudioProcessor::Build;
+
+namespace
+{
+juce::AudioChannelSet set (int channels)
+{
+    return channels == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (channels);
+}
+
+juce::AudioProcessor::BusesLayout layout (int in, int out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (set (in));
+    l.outputBuses.add (set (out));
+    for (int i = 0; i < 4; ++i)
+        l.outputBuses.add (juce::AudioChannelSet::stereo());
+    return l;
+}
+
+TEST (ProcessorSpine, HostAnswersOfEachBuild)
+{
+    const struct { Build build; const char* name; int outputBuses, inputBuses; } builds[] = {
+        { Build::Instrument, "Olvarin 7391", 5, 1 },
+        { Build::Effect, "Olvarin 7391 Kesta", 5, 1 },
+        { Build::MidiEffect, "Olvarin 7391 Vorn", 0, 0 },
+    };
+
+    for (const auto& b : builds)
+    {
+        OlvarinAudioProcessor p (b.build);
+        EXPECT_EQ (p.getName(), b.name);
+        EXPECT_EQ (p.getBusCount (false), b.outputBuses);
+        EXPECT_EQ (p.getBusCount (true), b.inputBuses);
+        EXPECT_TRUE (p.acceptsMidi());
+        EXPECT_TRUE (p.producesMidi());
+        EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+        EXPECT_EQ (p.getNumPrograms(), 1);
+        p.setCurrentProgram (3);
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+        EXPECT_EQ (p.getProgramName (0), "");
+        EXPECT_TRUE (p.hasEditor());
+        EXPECT_FALSE (p.canAddBus (false));
+        EXPECT_FALSE (p.canRemoveBus (true));
+        EXPECT_EQ (p.GetSampleRate(), 44100.0);
+        EXPECT_EQ (p.getParameters().size(), 103);
+    }
+}
+
+TEST (ProcessorSpine, LayoutRuleMainInputFollowsMainOutput)
+{
+    OlvarinAudioProcessor p (Build::Instrument);
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (0, 2)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (2, 2)));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (1, 1)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (2, 1)));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (3, 3)));
+
+    OlvarinAudioProcessor vorn (Build::MidiEffect);
+    EXPECT_TRUE (vorn.checkBusesLayoutSupported ({}));
+}
+
+TEST (ProcessorSpine, IncomingMidiReachesTheOutputAtItsOwnSample)
+{
+    for (bool playing : { true, false })
+    {
+        testhost::Host host;
+        host.playHead.playing = playing;
+        std::vector<int> positions;
+        const auto out = testhost::Messages (host.Process (64, { { 10, juce::MidiMessage::noteOn (1, 60, 0.5f) },
+                                                                 { 40, juce::MidiMessage::noteOff (1, 60) } }),
+                                             &positions);
+        std::vector<int> notePositions;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i].isNoteOnOrOff())
+                notePositions.push_back (positions[i]);
+
+        EXPECT_EQ (notePositions, (std::vector<int> { 10, 40 }));
+    }
+}
+
+TEST (ProcessorSpine, EventsOutsideTheBlockAreClampedNotSwallowingLaterOnes)
+{
+    testhost::Host host;
+    juce::MidiBuffer in;
+    in.addEvent (juce::MidiMessage::controllerEvent (1, 20, 1), -5);
+    in.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+    in.addEvent (juce::MidiMessage::noteOff (1, 60), 500);
+
+    host.audio.setSize (host.processor->getTotalNumOutputChannels(), 32);
+    host.audio.clear();
+    host.processor->processBlock (host.audio, in);
+
+    std::vector<std::pair<int, int>> seen; // (position, status)
+    for (const auto m : in)
+        if (! m.getMessage().isController() || m.getMessage().getControllerNumber() == 20)
+            seen.emplace_back (m.samplePosition, m.data[0]);
+
+    EXPECT_EQ (seen, (std::vector<std::pair<int, int>> { { 0, 0xb0 }, { 3, 0x90 }, { 31, 0x80 } }));
+}
+
+TEST (ProcessorSpine, OutputChannelsWithoutInputStartSilentEveryBlock)
+{
+    testhost::Host host;
+    auto& audio = host.audio;
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        audio.setSize (host.processor->getTotalNumOutputChannels(), 64, false, false, true);
+        // A wrapper leaves the last block's samples in the output-only channels.
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.25f, 64);
+
+        host.processor->processBlock (audio, midi);
+
+        // Main bus (fed by the enabled main input) passes through; the VCA buses hold no stale audio.
+        EXPECT_FLOAT_EQ (audio.getSample (0, 5), 0.25f);
+        for (int ch = host.processor->getTotalNumInputChannels(); ch < audio.getNumChannels(); ++ch)
+            EXPECT_FLOAT_EQ (audio.getSample (ch, 5), 0.0f) << "channel " << ch;
+    }
+}
+
+TEST (ProcessorSpine, MidiEffectBuildRunsWithoutBuses)
+{
+    testhost::Host host (Build::MidiEffect);
+    EXPECT_EQ (host.processor->getTotalNumOutputChannels(), 0);
+    juce::AudioBuffer<float> none (0, 128);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 1.0f), 7);
+    host.processor->processBlock (none, midi);
+    ASSERT_FALSE (midi.isEmpty());
+    EXPECT_EQ ((*midi.findNextSamplePosition (7)).samplePosition, 7);
+}
+
+TEST (ProcessorSpine, ScopeRingStoresAPointEvery184SamplesAt44100)
+{
+    testhost::Host host (Build::Instrument, 44100.0, 512);
+    auto& scope = *host.processor->scopeBuffers[0];
+    EXPECT_FLOAT_EQ (scope.samplesPerPoint, 183.75f);
+
+    // Points fall on samples 184, 368, ... of the run.
+    for (int i = 0; i < 10; ++i)
+        host.Process (184);
+    EXPECT_EQ (scope.GetWriteIndex(), 9);
+    host.Process (1);
+    EXPECT_EQ (scope.GetWriteIndex(), 10);
+
+    // Stopped blocks leave the ring alone.
+    host.playHead.playing = false;
+    host.Process (1000);
+    EXPECT_EQ (scope.GetWriteIndex(), 10);
+}
+
+TEST (ProcessorSpine, WithoutAPlayHeadTheTransportRunsAt120Bpm)
+{
+    OlvarinAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> audio (p.getTotalNumOutputChannels(), 256);
+    juce::MidiBuffer midi;
+    p.processBlock (audio, midi);
+    EXPECT_EQ (p.GetLastBpm(), 120.0);
+    EXPECT_EQ (p.GetLastTimeSigDenominator(), 4.0);
+    EXPECT_EQ (p.scopeBuffers[0]->GetWriteIndex(), 1); // the playing branch ran
+}
+
+TEST (ProcessorSpine, ViewAndEditorParametersTouchNoEngineObject)
+{
+    testhost::Host host;
+    // Changing them must be harmless and leave every other parameter alone.
+    const auto before = host.processor->paramSlots[OlvarinAudioProcessor::vca1Slots]->getValue();
+    host.Set ("ViewScope1", 0.0f);
+    host.Set ("Waveeditor3SnapEnabled", 1.0f);
+    EXPECT_EQ (host.processor->paramSlots[OlvarinAudioProcessor::vca1Slots]->getValue(), before);
+}
+} // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build (and, with "test", to test) the plug-in.
+set -euo pipefail
+
+want=(juce-modules-source cmake ninja-build g++ pkg-config ccache)
+if [ "${1:-}" = "test" ]; then
+    want+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev lilv-utils)
+    here=$(cd "$(dirname "$0")" && pwd)
+    if [ -f "$here/../tests/hosts/packages.txt" ]; then
+        while read -r pkg; do
+            [ -n "$pkg" ] && [ "${pkg#\#}" = "$pkg" ] && want+=("$pkg")
+        done < "$here/../tests/hosts/packages.txt"
+    fi
+fi
+
+missing=()
+for pkg in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

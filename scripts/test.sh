@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything (three builds x VST3/LV2/Standalone, the test fixtures,
+# tests and benchmarks) and runs every test: unit and hosting tests, the real-host tests, the
+# sanitizer builds and the fuzzers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+scripts/install-deps.sh test
+
+# Tests that need an X server (menus, message boxes) run under a virtual one.
+run_with_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+echo "=== build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+
+echo "=== unit and hosting tests"
+run_with_display ctest --test-dir build --output-on-failure -j "$jobs"
+
+if [ -x tests/hosts/run-all.sh ]; then
+    echo "=== real hosts"
+    tests/hosts/run-all.sh "$PWD/build"
+fi
+
+if [ -x scripts/sanitizers.sh ]; then
+    echo "=== sanitizers and fuzzers"
+    scripts/sanitizers.sh
+fi
+
+echo "=== all tests passed"
