@@ -18,7 +18,8 @@ int roundHalfEvenClamped (float minValue, float maxValue, float normalised)
 GenericParameter::GenericParameter (Callback cb, int kindIn, int module, int minIn, int maxIn,
                                     juce::NormalisableRange<float> rangeIn, float defaultIn,
                                     const juce::String& nameIn, bool automatableIn)
-    : kind (kindIn),
+    : juce::AudioProcessorParameterWithID (juce::ParameterID { nameIn, 1 }, nameIn),
+      kind (kindIn),
       valueChangedCallback (std::move (cb)),
       moduleId (module),
       minValue (minIn),
@@ -26,7 +27,6 @@ GenericParameter::GenericParameter (Callback cb, int kindIn, int module, int min
       range (rangeIn),
       defaultValue (defaultIn),
       value (defaultIn),
-      name (nameIn),
       automatable (automatableIn)
 {
 }

@@ -6,7 +6,9 @@
 
 // One value of the patch as the host and the interface see it. The object only
 // stores the normalised value; the processor's callback gives it its meaning.
-class GenericParameter : public juce::AudioProcessorParameter
+// Its name doubles as its stable ID, so that plug-in formats that address parameters by
+// identifier (LV2 URIs, VST3 IDs) see a distinct, unchanging key for each one.
+class GenericParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     enum Kind { kindFloat = 0, kindRanged = 1, kindInteger = 2, kindBoolean = 3 };
@@ -55,7 +57,7 @@ public:
     const float defaultValue;
     // Written by the host, the interface and state restore on their threads, read everywhere.
     std::atomic<float> value;
-    const juce::String name;
+    // The name ("LFO1:Rate") is the base class's `name`; it is also the key in the stored state.
     const bool automatable;
 
 private:

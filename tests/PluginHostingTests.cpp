@@ -77,17 +77,23 @@ TEST_P (PluginHosting, EveryBuildLoadsAnswersAndPassesNotesThrough)
         EXPECT_EQ (plugin->getBusCount (true), build.outputBuses > 0 ? 1 : 0);
         EXPECT_TRUE (plugin->acceptsMidi());
         EXPECT_TRUE (plugin->producesMidi());
-        EXPECT_EQ (plugin->getNumPrograms(), 1);
+        // One unnamed program; a VST3 host sees no program list at all for a single program.
+        EXPECT_LE (plugin->getNumPrograms(), 1);
+        EXPECT_EQ (plugin->getProgramName (0), "");
         EXPECT_GE (plugin->getParameters().size(), 103);
+
 
         if (build.outputBuses > 0)
         {
             // The main input must follow the main output.
             auto layout = plugin->getBusesLayout();
-            layout.inputBuses.getReference (0) = juce::AudioChannelSet::disabled();
-            layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-            EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout));
+            EXPECT_EQ (layout.getMainInputChannelSet(), layout.getMainOutputChannelSet());
             layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+            layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout));
+            layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+            for (auto& bus : layout.outputBuses)
+                bus = juce::AudioChannelSet::stereo();
             EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout));
             EXPECT_TRUE (plugin->setBusesLayout (layout));
         }
