@@ -1,18 +1,114 @@
 #pragma once
+
 #include <juce_audio_processors/juce_audio_processors.h>
-// Placeholder: replaced by the sequencer host work.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// Host of the sibling sequencer plug-in "Caldrin": finds its bundle beside this plug-in's own bundle,
+// creates it asynchronously, runs it inside our audio callback on a ten-channel buffer of its own,
+// exposes four of its output channels per sample as routing sources, hands out its editor and unloads it.
+//
+// Threads: Load, LoadWithCallback, OnPluginCreated, UnloadPlugin and editor access run on the message
+// thread; Prepare and SetState on whichever thread the host uses; ProcessHostedPlugin, ReadHostedOutputs
+// and the output addresses on the audio thread. The audio thread never locks or waits: it runs the
+// instance only inside a window announced by `processing`, and whoever removes or re-prepares the
+// instance first closes the door (`prepared` false) and then waits for that window to end.
 class CaldrinPlugin
 {
 public:
-    explicit CaldrinPlugin (int) {}
-    bool IsPluginFileAvailable() { return false; }
-    void Prepare (double, int) {}
-    void ProcessHostedPlugin (juce::AudioBuffer<float>&, juce::MidiBuffer&, juce::AudioPlayHead*) {}
-    void ReadHostedOutputs (int) {}
-    // Address of hosted output k (0..3) for this sample, the routing source.
-    const float* GetOutputAddress (int k) const { return &outputs[k]; }
-    bool IsLoaded() const { return false; }
-    juce::AudioPluginInstance* GetInstance() const { return nullptr; }
-    void SetState (const juce::String&) {}
-    float outputs[4] {};
+    using ReadyCallback = std::function<void (CaldrinPlugin&)>;
+    // Shows a failure to the user: title and message.
+    using WarningPresenter = std::function<void (const juce::String&, const juce::String&)>;
+
+    static constexpr int numOutputs = 4;
+    static constexpr int numBufferChannels = 10;
+
+    // wrapperType: this plug-in's juce::AudioProcessor::WrapperType; it decides which format of the
+    // sibling is looked for (an LV2 build hosts the LV2 bundle, every other build the VST3 bundle).
+    explicit CaldrinPlugin (int wrapperType);
+    ~CaldrinPlugin();
+
+    // Whether the sibling bundle exists; checked once and cached.
+    bool IsPluginFileAvailable();
+
+    // Starts the asynchronous creation unless an instance exists or is already being created.
+    void Load();
+    // As Load, running `ready` once the next instance is ready; dropped when an instance exists already.
+    // A failed creation keeps it for the next load, so whatever it captures must guard its own
+    // lifetime (an editor, say, through a juce::Component::SafePointer).
+    void LoadWithCallback (ReadyCallback ready);
+    // Completion of the creation, on the message thread.
+    void OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error);
+
+    // A saved state in memory-block text form: given to the instance, or kept until one has been created.
+    void SetState (const juce::String& stateText);
+    // The instance's state and whether its editor is open; false when nothing is loaded.
+    bool GetHostedState (juce::MemoryBlock& state, bool& editorOpen) const;
+
+    void Prepare (double newSampleRate, int newBlockSize);
+    void ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    void ReadHostedOutputs (int sample) noexcept;
+    // Address of hosted output k (0..3) at the current sample, the routing source; stable for our lifetime.
+    const float* GetOutputAddress (int k) const noexcept { return &outputs[k]; }
+
+    // Waits until a running process call of the instance has returned, then deletes it.
+    void UnloadPlugin();
+
+    bool IsLoaded() const noexcept { return loaded.load(); }
+    // The instance, or null; message thread only.
+    juce::AudioPluginInstance* GetInstance() const noexcept { return instance.get(); }
+    juce::AudioProcessorEditor* CreateEditorIfNeeded();
+
+    // Tests have no bundle of their own: they name the folder that holds the sibling bundle.
+    void SetSearchFolderForTests (const juce::File& folder);
+    void SetWarningPresenter (WarningPresenter presenter);
+
+private:
+    juce::File SiblingBundle() const;
+    juce::PluginDescription DescribeSibling() const;
+    void RequestLoad();
+    void EnsureBufferCapacity (int numSamples);
+    void WaitForProcessCallToEnd() const noexcept;
+
+    // Audio-thread state: the current sample's outputs and what the last block left in `buffer`.
+    float outputs[numOutputs] {};
+    bool blockProcessed = false;
+    int processedSamples = 0;
+
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> processing { false };
+    std::atomic<bool> loaded { false };
+
+    // The instance's process buffer: allocated off the audio thread to `bufferCapacity` samples
+    // (see EnsureBufferCapacity), filled and read by the audio thread.
+    juce::AudioBuffer<float> buffer;
+    std::atomic<int> bufferCapacity { 0 };
+
+    // Guards everything below, and every change of `instance`, against the host thread and the
+    // message thread; never taken by the audio thread.
+    mutable std::mutex controlLock;
+    bool fileAvailable = false;
+    bool fileChecked = false;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    juce::MemoryBlock pendingState;
+    juce::File searchFolder;
+
+    // Message thread. `instance` also changes only there, under controlLock; the host thread reads it
+    // under controlLock, the audio thread only while `prepared` holds. The manager is declared before
+    // the instance so that the instance, which may use its format, is deleted first.
+    const int wrapperType;
+    const juce::String fileName;
+    std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    ReadyCallback pendingCallback;
+    WarningPresenter presentWarning;
+    bool loading = false;
+
+    // Created in the constructor so that other threads only ever copy it.
+    juce::WeakReference<CaldrinPlugin> self;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (CaldrinPlugin)
+    JUCE_DECLARE_NON_COPYABLE (CaldrinPlugin)
 };

@@ -1,14 +1,56 @@
 #pragma once
-// Placeholder: replaced by the delay slope work.
+
+#include <atomic>
+
 class OlvarinAudioProcessor;
 class GenericParameter;
 
+// One-shot ramp started by each accepted note-on: rises 0 -> 1 or falls 1 -> 0 over a set time,
+// linearly or exponentially, then holds its end value.
+//
+// `value` is a routing source and belongs to the audio thread; the settings and coefficients are
+// written by parameter handlers on other threads and are atomic.
 class DelaySlopeModule
 {
 public:
-    void SetTimeSamples (double) {}
-    void ProcessSample() {}
-    float GetOutput() const { return 0.0f; }
+    DelaySlopeModule() = default;
+
+    void SetTimeSamples (double t);
+    void SetLinear (int isLinear);
+    void SetDirection (int isDown);
+    void SetSync (int isSynced) noexcept { sync.store (isSynced, std::memory_order_relaxed); }
+
+    // Note-on: restart from the start value. A ramp of zero length has nothing to run through, so it
+    // lands on its end value at once.
+    void Start() noexcept;
+    void ProcessSample() noexcept;
+
+    float GetOutput() const noexcept { return value; }
+    const float* GetOutputAddress() const noexcept { return &value; }
+    bool IsRunning() const noexcept { return running.load (std::memory_order_relaxed) != 0; }
+    bool IsDown() const noexcept { return down.load (std::memory_order_relaxed) != 0; }
+    bool IsLinear() const noexcept { return linear.load (std::memory_order_relaxed) != 0; }
+    int GetSync() const noexcept { return sync.load (std::memory_order_relaxed); }
+    double GetTimeSamples() const noexcept { return timeSamples.load (std::memory_order_relaxed); }
+
+    // Offset of the exponential curve: value + ratio grows or shrinks geometrically.
+    static constexpr double curveRatio = 0.007083410280105283;
+
+private:
+    void Recompute();
+
+    float value = 0.0f;
+    std::atomic<int> running { 0 };
+    std::atomic<int> linear { 0 };
+    std::atomic<int> down { 0 };
+    std::atomic<int> sync { 0 };
+    std::atomic<double> timeSamples { 0.0 };
+    // A neutral step until a time is set, so that a ramp never runs on undefined coefficients.
+    std::atomic<double> multiplier { 1.0 };
+    std::atomic<double> addend { 0.0 };
 };
 
-inline void OnDelaySlopeParameterChanged (OlvarinAudioProcessor&, DelaySlopeModule&, const GenericParameter&, GenericParameter* const*) {}
+// Applies a change of one of the slope's parameters; slots are the slope's four entries of the
+// parameter block (Time, CurveDirection, CurveMode, SyncMode).
+void OnDelaySlopeParameterChanged (OlvarinAudioProcessor& processor, DelaySlopeModule& slope,
+                                   const GenericParameter& changed, GenericParameter* const* slots);

@@ -1,17 +1,70 @@
 #pragma once
-// Placeholder: replaced by the envelope work.
+
+#include <atomic>
+
 class OlvarinAudioProcessor;
 class GenericParameter;
 
+// ADSR envelope driven by the monophonic MIDI note. Segments are linear ramps or exponential
+// approaches to a target just beyond the segment's end, so every segment ends in finite time.
+//
+// The output fields belong to the audio thread (they are routing sources read through plain
+// pointers); everything a parameter handler writes from another thread is atomic.
 class EnvelopeGenerator
 {
 public:
-    void SetAttackSamples (double) {}
-    void SetDecaySamples (double) {}
-    void SetReleaseSamples (double) {}
-    void ProcessSample() {}
-    void Release() {}
-    float GetOutput() const { return 0.0f; }
+    enum State { idle = 0, attack = 1, decay = 2, sustainStage = 3, release = 4 };
+
+    EnvelopeGenerator();
+
+    // Segment times in samples; a time that is not above 0 (NaN included) is taken as one sample.
+    void SetAttackSamples (double t);
+    void SetDecaySamples (double t);
+    void SetReleaseSamples (double t);
+    void SetSustain (float s);
+    // Non-zero: linear segments; 0: exponential ones. Recomputes all three segments.
+    void SetLinear (int isLinear);
+
+    // Note-on: attack from wherever the output is now.
+    void NoteOn() noexcept { state = attack; }
+    // Note-off of the held note, or the transport stopping with a note held.
+    void Release() noexcept
+    {
+        if (state != idle)
+            state = release;
+    }
+
+    void ProcessSample() noexcept;
+
+    float GetOutput() const noexcept { return output; }
+    float GetInvertedOutput() const noexcept { return invertedOutput; }
+    int GetState() const noexcept { return state; }
+    const float* GetOutputAddress() const noexcept { return &output; }
+    const float* GetInvertedOutputAddress() const noexcept { return &invertedOutput; }
+
+    double GetAttackSamples() const noexcept { return attackSamples.load (std::memory_order_relaxed); }
+    double GetDecaySamples() const noexcept { return decaySamples.load (std::memory_order_relaxed); }
+    double GetReleaseSamples() const noexcept { return releaseSamples.load (std::memory_order_relaxed); }
+    bool IsLinear() const noexcept { return linear.load (std::memory_order_relaxed) != 0; }
+
+    // Single-precision 0.3 and 0.001: the overshoot of the attack target and the undershoot of the
+    // decay and release targets.
+    static constexpr double attackRatio = (double) 0.3f;
+    static constexpr double decayReleaseRatio = (double) 0.001f;
+
+private:
+    float output = 0.0f;
+    float invertedOutput = 0.0f;
+    int state = idle;
+    std::atomic<int> linear { 0 };
+    std::atomic<double> attackSamples { 0.0 }, decaySamples { 0.0 }, releaseSamples { 0.0 };
+    std::atomic<double> attackCoef { 0.0 }, attackBase { 0.0 };
+    std::atomic<double> decayCoef { 0.0 }, decayBase { 0.0 };
+    std::atomic<double> releaseCoef { 0.0 }, releaseBase { 0.0 };
+    std::atomic<float> sustain { 1.0f };
 };
 
-inline void OnEnvelopeParameterChanged (OlvarinAudioProcessor&, EnvelopeGenerator&, const GenericParameter&, GenericParameter* const*) {}
+// Applies a change of one of the envelope's parameters; slots are the envelope's six entries of the
+// parameter block (Attack, Decay, Sustain, Release, Curve, Synced).
+void OnEnvelopeParameterChanged (OlvarinAudioProcessor& processor, EnvelopeGenerator& envelope,
+                                 const GenericParameter& changed, GenericParameter* const* slots);

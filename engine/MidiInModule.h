@@ -1,13 +1,55 @@
 #pragma once
+
 #include <juce_audio_basics/juce_audio_basics.h>
-// Placeholder: replaced by the MIDI input work.
+#include <array>
+#include <atomic>
+
 class OlvarinAudioProcessor;
 
+// Monophonic MIDI input, first note wins, and two chosen controllers as routable signals.
+//
+// The note, its velocity and the controller values belong to the audio thread, which handles the
+// incoming events; velocity and values are routing sources read through plain pointers. The
+// controller numbers are chosen on other threads: they are atomic, and the reset of a value that a
+// new number asks for is handed to the audio thread as a flag.
 class MidiInModule
 {
 public:
-    bool HasHeldNote() const { return false; }
-    void ClearNote() {}
+    static constexpr int numControllers = 2;
+
+    MidiInModule() = default;
+
+    // Audio thread.
+    void NoteOn (const juce::MidiMessage& message) noexcept;
+    void ClearNote() noexcept;
+    bool IsHeldNote (const juce::MidiMessage& message) const noexcept { return message.getNoteNumber() == heldNote; }
+    bool HasHeldNote() const noexcept { return heldNote >= 0; }
+    int GetHeldNote() const noexcept { return heldNote; }
+    float GetVelocity() const noexcept { return velocity; }
+    // value 0..127 of controller which (0 or 1); other which values are ignored.
+    void SetCcValue (int value, int which) noexcept;
+    // Applies the value resets asked for by SetCcNumber since the last call.
+    void ApplyPendingResets() noexcept;
+
+    // Any thread: choosing a new controller number also resets its value to 0.
+    void SetCcNumber (int number, int which) noexcept;
+    // -1 for a which other than 0 or 1.
+    int GetCcNumber (int which) const noexcept;
+
+    const float* GetVelocityAddress() const noexcept { return &velocity; }
+    // Address of controller which's value, or null for a which other than 0 or 1.
+    const float* GetCcValueAddress (int which) const noexcept;
+
+private:
+    static bool IsController (int which) noexcept { return which == 0 || which == 1; }
+
+    float velocity = 0.0f;
+    std::array<float, numControllers> ccValues {};
+    int heldNote = -1;
+    std::array<std::atomic<int>, numControllers> ccNumbers { { { 1 }, { 2 } } };
+    std::array<std::atomic<bool>, numControllers> resetPending { { { false }, { false } } };
 };
 
-inline void HandleMidiInput (OlvarinAudioProcessor&, const juce::MidiMessage&) {}
+// Handles one incoming MIDI event at its sample: notes trigger the envelopes, the delay slopes and
+// the LFOs' note retrigger; the chosen controllers update their values. Audio thread.
+void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage& message);

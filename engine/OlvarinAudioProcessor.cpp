@@ -35,9 +35,6 @@ constexpr int vcaSlotBases[] = { OlvarinAudioProcessor::vca1Slots, OlvarinAudioP
 
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-constexpr double freeRunningBpm = 120.0;
-constexpr int freeRunningDenominator = 4;
-constexpr int outgoingMidiReserveBytes = 1 << 16;
 } // namespace
 
 //==============================================================================
@@ -99,7 +96,7 @@ void OlvarinAudioProcessor::InitModules()
 
     for (int n = 0; n < 3; ++n)
     {
-        *lfoMembers[n] = std::make_unique<LfoModule> (1024);
+        *lfoMembers[n] = std::make_unique<LfoModule>();
         lfos[(size_t) n] = lfoMembers[n]->get();
 
         const auto prefix = "LFO" + juce::String (n + 1) + ":";
@@ -304,7 +301,8 @@ void OlvarinAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
 
     ApplyModuleParameters();
 
-    outgoingMidi.ensureSize (outgoingMidiReserveBytes);
+    // The MIDI output manager adds messages only within this reservation.
+    outgoingMidi.ensureSize ((size_t) MidiOutManager::midiBufferReserveBytes);
     caldrinHost->Prepare (newSampleRate, maximumBlockSize);
 }
 
@@ -429,28 +427,10 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const int numSamples = buffer.getNumSamples();
     const double rate = GetSampleRate();
 
-    double bpm = freeRunningBpm, ppq = freeRunningPpq;
-    int denominator = freeRunningDenominator;
-    bool isPlaying = true;
-
-    if (auto* playHead = getPlayHead())
-    {
-        // A play head that knows nothing reports what an empty position record holds: stopped, 120 bpm, 4/4.
-        const auto position = playHead->getPosition().orFallback (juce::AudioPlayHead::PositionInfo());
-        bpm = position.getBpm().orFallback (120.0);
-        denominator = position.getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature()).denominator;
-        ppq = position.getPpqPosition().orFallback (0.0);
-        isPlaying = position.getIsPlaying();
-    }
-    else
-    {
-        freeRunningPpq += numSamples * freeRunningBpm / 60.0 / rate;
-    }
-
-    if (! std::isfinite (bpm) || bpm < 0.0)
-        bpm = 0.0;
-    if (! std::isfinite (ppq))
-        ppq = 0.0;
+    const auto transport = hostTransport.Read (getPlayHead(), numSamples, rate);
+    const double bpm = transport.bpm, ppq = transport.ppq;
+    const int denominator = transport.denominator;
+    const bool isPlaying = transport.isPlaying;
 
     CheckTempo (bpm, (double) denominator);
     caldrinHost->ProcessHostedPlugin (buffer, midiMessages, getPlayHead());
@@ -459,6 +439,8 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     outgoingMidi.clear();
     ClearCvBuses (buffer);
+    // A controller number chosen on another thread clears its value here, on the thread that owns it.
+    midiIn->ApplyPendingResets();
 
     if (numSamples > 0)
         ProcessSamples (buffer, midiMessages, ppq, bpm / 60.0 / rate, bpm, (double) denominator, isPlaying);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/GenericParameter.h"
+#include "engine/HostTransport.h"
 
 class LfoModule;
 class EnvelopeGenerator;
@@ -129,8 +130,8 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> blockSize { 256 };
 
-    // Transport used when the host gives no play head (the Standalone app): playing at 120 bpm in 4/4.
-    double freeRunningPpq = 0.0;
+    // The host's transport, carried on through blocks in which the play head reports nothing.
+    HostTransport hostTransport;
 
     // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.
     juce::MidiBuffer outgoingMidi;

@@ -1,13 +1,55 @@
 #pragma once
-// Placeholder: replaced by the VCA work.
+
+#include <atomic>
+
 class GenericParameter;
 
+// One of the patch's four outputs: up to two routed sources, each with its amount, scaled by a routed
+// control signal and lifted by the initial gain.
+//
+// `output` is a routing source and belongs to the audio thread. The routed inputs are set by routing
+// and the amounts by parameter handlers, on other threads: they are atomic.
 class VcaModule
 {
 public:
-    void ProcessSample() {}
-    float GetOutput() const { return 0.0f; }
-    float GetInitialGain() const { return 1.0f; }
+    VcaModule() = default;
+
+    void SetInitialGain (float gain) noexcept { initialGain.store (gain, std::memory_order_relaxed); }
+    // amount -1..1
+    void SetCtrlAmount (float amount) noexcept { ctrlAmount.store (amount, std::memory_order_relaxed); }
+    // which 1 sets the first source's amount, any other value the second's.
+    void SetSrcAmount (int which, float amount) noexcept;
+    // Output range chosen in the interface; kept with the patch, it changes no output value.
+    void SetGainOutMode (int mode) noexcept { gainOutMode.store (mode, std::memory_order_relaxed); }
+
+    // Routed inputs; null disconnects.
+    void SetCtrlInput (const float* source) noexcept { ctrlInput.store (source, std::memory_order_relaxed); }
+    void SetSrc1Input (const float* source) noexcept { src1Input.store (source, std::memory_order_relaxed); }
+    void SetSrc2Input (const float* source) noexcept { src2Input.store (source, std::memory_order_relaxed); }
+    const float* GetCtrlInput() const noexcept { return ctrlInput.load (std::memory_order_relaxed); }
+    const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
+    const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
+
+    void ProcessSample() noexcept;
+
+    float GetOutput() const noexcept { return output; }
+    const float* GetOutputAddress() const noexcept { return &output; }
+    float GetInitialGain() const noexcept { return initialGain.load (std::memory_order_relaxed); }
+    int GetGainOutMode() const noexcept { return gainOutMode.load (std::memory_order_relaxed); }
+
+private:
+    float output = 0.0f;
+    std::atomic<float> initialGain { 1.0f };
+    std::atomic<const float*> ctrlInput { nullptr };
+    std::atomic<const float*> src1Input { nullptr };
+    std::atomic<const float*> src2Input { nullptr };
+    std::atomic<float> ctrlAmount { 0.0f };
+    std::atomic<float> src1Amount { 0.0f };
+    std::atomic<float> src2Amount { 0.0f };
+    float ctrlFactor = 1.0f;
+    std::atomic<int> gainOutMode { 0 };
 };
 
-inline void OnVcaParameterChanged (VcaModule&, const GenericParameter&, GenericParameter* const*) {}
+// Applies a change of one of the VCA's parameters; slots are the VCA's six entries of the parameter
+// block (InitalGain, CTRLAmount, SRCAmount1, SRCAmount2, GainOutMode, OutputOn).
+void OnVcaParameterChanged (VcaModule& vca, const GenericParameter& changed, GenericParameter* const* slots);

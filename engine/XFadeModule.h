@@ -1,11 +1,45 @@
 #pragma once
-// Placeholder: replaced by the crossfader work.
+
+#include <atomic>
+
+// Blends two routed sources; a routed control signal moves the mix, scaled by the depth that keeps
+// both weights within 0..1.
+//
+// `output` is a routing source and belongs to the audio thread; inputs and settings are written on
+// other threads and are atomic.
 class XFadeModule
 {
 public:
-    void SetCtrlAmount (float) {}
-    void SetMix (float) {}
-    void SetOutGain (float) {}
-    void ProcessSample() {}
-    float GetOutput() const { return 0.0f; }
+    XFadeModule() = default;
+
+    // amount -1..1
+    void SetCtrlAmount (float amount) noexcept { ctrlAmount.store (amount, std::memory_order_relaxed); }
+    // mix 0 (first source only) .. 1 (second source only)
+    void SetMix (float mix) noexcept;
+    // gain 0..1 maps onto 0..2
+    void SetOutGain (float outGain) noexcept { gain.store (2.0f * outGain, std::memory_order_relaxed); }
+
+    // Routed inputs; null disconnects.
+    void SetCtrlInput (const float* source) noexcept { ctrlInput.store (source, std::memory_order_relaxed); }
+    void SetSrc1Input (const float* source) noexcept { src1Input.store (source, std::memory_order_relaxed); }
+    void SetSrc2Input (const float* source) noexcept { src2Input.store (source, std::memory_order_relaxed); }
+    const float* GetCtrlInput() const noexcept { return ctrlInput.load (std::memory_order_relaxed); }
+    const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
+    const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
+
+    void ProcessSample() noexcept;
+
+    float GetOutput() const noexcept { return output; }
+    const float* GetOutputAddress() const noexcept { return &output; }
+
+private:
+    float output = 0.0f;
+    std::atomic<const float*> ctrlInput { nullptr };
+    std::atomic<const float*> src1Input { nullptr };
+    std::atomic<const float*> src2Input { nullptr };
+    std::atomic<float> ctrlAmount { 0.0f };
+    std::atomic<float> depth { 0.5f };
+    std::atomic<float> weight1 { 0.5f };
+    std::atomic<float> weight2 { 0.5f };
+    std::atomic<float> gain { 1.0f };
 };

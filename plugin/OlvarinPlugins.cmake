@@ -7,6 +7,22 @@ if(APPLE)
     list(APPEND OLVARIN_FORMATS AU)
 endif()
 
+# olvarin_export_entry_points_only(<target>): the VST3 and LV2 binaries of a plug-in export their entry
+# points and nothing else (see PluginEntryPoints.map).
+function(olvarin_export_entry_points_only target)
+    if(APPLE OR WIN32)
+        return()
+    endif()
+    foreach(format VST3 LV2)
+        if(TARGET ${target}_${format})
+            target_link_options(${target}_${format} PRIVATE
+                "-Wl,--version-script=${CMAKE_SOURCE_DIR}/plugin/PluginEntryPoints.map")
+            set_property(TARGET ${target}_${format} APPEND PROPERTY
+                LINK_DEPENDS "${CMAKE_SOURCE_DIR}/plugin/PluginEntryPoints.map")
+        endif()
+    endforeach()
+endfunction()
+
 # olvarin_add_build(<target> <product> <plugin name> <plugin code> <variant> <kind>)
 #   kind: INSTRUMENT, EFFECT or MIDI_EFFECT
 function(olvarin_add_build target product plugin_name plugin_code variant kind)
@@ -59,6 +75,7 @@ function(olvarin_add_build target product plugin_name plugin_code variant kind)
     if(OLVARIN_LTO)
         target_link_libraries(${target} PRIVATE juce::juce_recommended_lto_flags)
     endif()
+    olvarin_export_entry_points_only(${target})
 endfunction()
 
 olvarin_add_build(Olvarin7391      Olvarin7391      "Olvarin 7391"       Ov73 0 INSTRUMENT)

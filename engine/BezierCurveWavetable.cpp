@@ -1,0 +1,111 @@
+#include "engine/BezierCurveWavetable.h"
+
+#include <cmath>
+
+namespace CoreAudio
+{
+namespace
+{
+// The bisection below converges in about twenty steps for any curve whose control points lie inside
+// their piece. Control points far outside it (possible in a stored file) can make the x polynomial
+// so steep that no single-precision s comes within the tolerance; the cap ends the search there
+// instead of looping for ever.
+constexpr int maxBisectionSteps = 64;
+constexpr float bisectionTolerance = 0.001f;
+
+// Normalised x along a piece: 0 at its start, 1 at its end, control points at t and w.
+float CurveX (float s, float t, float w) noexcept
+{
+    const double sd = s, u = 1.0 - sd;
+    return (float) (3.0 * u * u * sd * t + 3.0 * u * sd * sd * w + sd * sd * sd);
+}
+
+float CurveY (float s, float y0, float y1, float y2, float y3) noexcept
+{
+    const double sd = s, u = 1.0 - sd;
+    return (float) (u * u * u * y0 + 3.0 * u * u * sd * y1 + 3.0 * u * sd * sd * y2 + sd * sd * sd * y3);
+}
+} // namespace
+
+BezierCurveWavetable::BezierCurveWavetable (int maxPointsIn, int tableSizeIn, int drawAreaWidthIn, int drawAreaHeightIn)
+    : ModuleParams::BezierCurveParameter (maxPointsIn, drawAreaWidthIn, drawAreaHeightIn),
+      tableSize (juce::jmax (0, tableSizeIn)),
+      table (std::make_unique<double[]> ((size_t) juce::jmax (0, tableSizeIn)))
+{
+}
+
+BezierCurveWavetable::~BezierCurveWavetable() = default;
+
+void BezierCurveWavetable::StoreEntry (int index, double value) noexcept
+{
+    __atomic_store (table.get() + index, &value, __ATOMIC_RELAXED);
+}
+
+void BezierCurveWavetable::RenderWavetable()
+{
+    RenderSegmentRange (0, GetNumPoints());
+}
+
+void BezierCurveWavetable::RenderSegmentRange (int firstPoint, int lastPoint)
+{
+    if (table == nullptr || tableSize == 0)
+        return;
+
+    // Rendered from a copy, so an edit on another thread never sees the lock held for a whole render.
+    const auto curve = GetCurveData();
+    const int last = lastPoint < curve.numPoints ? lastPoint : curve.numPoints - 1;
+    const int start = juce::jmax (0, firstPoint);
+
+    for (int k = start; k < last; ++k)
+        RenderPiece (curve.points[(size_t) k], curve.points[(size_t) k + 1]);
+}
+
+void BezierCurveWavetable::RenderPiece (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to)
+{
+    if (drawAreaWidth <= 0)
+        return;
+
+    const float scale = (float) tableSize / (float) drawAreaWidth;
+    const int n = (int) std::ceil ((float) (to.x - from.x) * scale);
+
+    if (n <= 0)
+        return;
+
+    double startWhole = 0.0;
+    const double startFraction = std::modf ((double) ((float) from.x * scale), &startWhole);
+    const int firstEntry = (int) startWhole + (startFraction > 0.75 ? 1 : 0);
+
+    const float steps = (float) (n - 1);
+    const float t = from.outHandleX > to.x ? 1.0f : (float) (from.outHandleX - from.x) * scale / steps;
+    const float w = to.inHandleX < from.x ? 0.0f : scale * (float) (to.inHandleX - from.x) / steps;
+
+    const float height = (float) drawAreaHeight;
+    const float y0 = (float) from.y / height, y1 = (float) from.outHandleY / height;
+    const float y2 = (float) to.inHandleY / height, y3 = (float) to.y / height;
+
+    // Only the entries that land inside the table are worth the search.
+    const int firstI = juce::jmax (0, -firstEntry);
+    const int endI = (int) juce::jmin ((long long) n, (long long) tableSize - firstEntry);
+
+    for (int i = firstI; i < endI; ++i)
+    {
+        const float d = (float) i / steps;
+        float s = d, lo = 0.0f, hi = 1.0f;
+        float x = CurveX (s, t, w);
+
+        for (int step = 0; std::abs (d - x) > bisectionTolerance && step < maxBisectionSteps; ++step)
+        {
+            if (x < d)
+                lo = s;
+            else
+                hi = s;
+
+            s = (lo + hi) / 2.0f;
+            x = CurveX (s, t, w);
+        }
+
+        const float v = 1.0f - CurveY (s, y0, y1, y2, y3);
+        StoreEntry (firstEntry + i, std::isnan (v) ? -1.0 : (double) (2.0f * juce::jlimit (0.0f, 1.0f, v) - 1.0f));
+    }
+}
+} // namespace CoreAudio

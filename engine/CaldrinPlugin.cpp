@@ -1,0 +1,411 @@
+#include "engine/CaldrinPlugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <thread>
+
+namespace
+{
+const juce::String sequencerName { "Caldrin" };
+const juce::String sequencerMaker { "Quorvane" };
+
+// The instance's buffer is never smaller than this, whatever block size the host announces.
+constexpr int minimumBufferSamples = 256;
+
+bool IsLv2 (int wrapperType) { return wrapperType == juce::AudioProcessor::wrapperType_LV2; }
+
+juce::String SiblingFileName (int wrapperType) { return IsLv2 (wrapperType) ? "QV_Caldrin.lv2" : "QV_Caldrin.vst3"; }
+
+// The folder that holds this plug-in's own bundle. Inside a loaded plug-in the current executable is
+// the plug-in's binary within its bundle (X.vst3/Contents/x86_64-linux/X.so, X.lv2/libX.so); anywhere
+// else (the standalone application, a test program) it is the folder of the program itself.
+juce::File FolderHoldingOwnBundle()
+{
+    const auto binary = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    auto folder = binary.getParentDirectory();
+
+    for (int level = 0; level < 3; ++level, folder = folder.getParentDirectory())
+        if (folder.hasFileExtension ("vst3;lv2;component;vst"))
+            return folder.getParentDirectory();
+
+    return binary.getParentDirectory();
+}
+
+// A saved state is untrusted text in JUCE's memory-block form ("<byte count>.<six-bit characters>").
+// JUCE allocates whatever byte count the text claims before decoding, so a damaged count could ask for
+// gigabytes or a negative size: the count must be plain digits and covered by the characters present.
+bool DecodeStateText (const juce::String& text, juce::MemoryBlock& decoded)
+{
+    static const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+
+    const int dot = text.indexOfChar ('.');
+    const auto count = text.substring (0, dot).trim();
+
+    if (dot <= 0 || count.isEmpty() || count.length() > 10 || ! count.containsOnly ("0123456789"))
+        return false;
+
+    juce::int64 numCharacters = 0;
+
+    for (auto p = text.getCharPointer() + dot + 1; ! p.isEmpty(); ++p)
+    {
+        if (juce::CharacterFunctions::isWhitespace (*p))
+            continue;
+
+        if (! alphabet.containsChar (*p))
+            return false;
+
+        ++numCharacters;
+    }
+
+    if (count.getLargeIntValue() * 8 > numCharacters * 6)
+        return false;
+
+    return decoded.fromBase64Encoding (text);
+}
+
+void ShowWarningBox (const juce::String& title, const juce::String& message)
+{
+    // Without a display (a render server, a headless host) JUCE crashes laying out an alert window:
+    // the failure goes to the log instead.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        juce::Logger::writeToLog (title + ": " + message);
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+} // namespace
+
+//==============================================================================
+CaldrinPlugin::CaldrinPlugin (int wrapperTypeIn)
+    : searchFolder (FolderHoldingOwnBundle()),
+      wrapperType (wrapperTypeIn),
+      fileName (SiblingFileName (wrapperTypeIn)),
+      presentWarning (ShowWarningBox)
+{
+    self = this;
+}
+
+CaldrinPlugin::~CaldrinPlugin()
+{
+    // A creation still on its way finds nobody to deliver to.
+    masterReference.clear();
+    UnloadPlugin();
+}
+
+//==============================================================================
+bool CaldrinPlugin::IsPluginFileAvailable()
+{
+    const std::lock_guard<std::mutex> lock (controlLock);
+
+    if (! fileChecked)
+    {
+        fileAvailable = SiblingBundle().exists();
+        fileChecked = true;
+    }
+
+    return fileAvailable;
+}
+
+void CaldrinPlugin::SetSearchFolderForTests (const juce::File& folder)
+{
+    const std::lock_guard<std::mutex> lock (controlLock);
+    searchFolder = folder;
+    fileChecked = false;
+}
+
+void CaldrinPlugin::SetWarningPresenter (WarningPresenter presenter)
+{
+    presentWarning = std::move (presenter);
+}
+
+juce::File CaldrinPlugin::SiblingBundle() const
+{
+    return searchFolder.getChildFile (fileName);
+}
+
+//==============================================================================
+juce::PluginDescription CaldrinPlugin::DescribeSibling() const
+{
+    const auto bundle = [this]
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+        return SiblingBundle();
+    }();
+    const juce::String formatName = IsLv2 (wrapperType) ? "LV2" : "VST3";
+
+    // A VST3 loads only from a description that a scan of its bundle produced; an LV2 is known by its
+    // URI once the folder holding its bundle has been searched.
+    for (auto* format : formatManager->getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> found;
+
+        if (IsLv2 (wrapperType))
+        {
+            for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
+                format->findAllTypesForFile (found, uri);
+        }
+        else
+        {
+            format->findAllTypesForFile (found, bundle.getFullPathName());
+        }
+
+        for (const auto* description : found)
+            if (description->name == sequencerName && description->manufacturerName == sequencerMaker)
+                return *description;
+    }
+
+    // Nothing usable in the bundle: describe it by hand, so that the creation fails with the
+    // framework's own explanation.
+    juce::PluginDescription description;
+    description.name = sequencerName;
+    description.manufacturerName = sequencerMaker;
+    description.pluginFormatName = formatName;
+    description.fileOrIdentifier = bundle.getFullPathName();
+    description.isInstrument = true;
+    return description;
+}
+
+void CaldrinPlugin::Load()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (IsLoaded() || loading)
+        return;
+
+    loading = true;
+    formatManager = std::make_unique<juce::AudioPluginFormatManager>();
+    formatManager->addDefaultFormats();
+
+    double rate = 0.0;
+    int size = 0;
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+        rate = sampleRate;
+        size = blockSize;
+    }
+
+    formatManager->createPluginInstanceAsync (DescribeSibling(), rate, size,
+        [weakSelf = self] (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error)
+        {
+            if (auto* host = weakSelf.get())
+                host->OnPluginCreated (std::move (created), error);
+        });
+}
+
+void CaldrinPlugin::LoadWithCallback (ReadyCallback ready)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (IsLoaded())
+        return;
+
+    pendingCallback = std::move (ready);
+    Load();
+}
+
+void CaldrinPlugin::RequestLoad()
+{
+    // States arrive on host threads; the creation and everything it touches stays on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        Load();
+    else
+        juce::MessageManager::callAsync ([weakSelf = self]
+                                         {
+                                             if (auto* host = weakSelf.get())
+                                                 host->Load();
+                                         });
+}
+
+void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    loading = false;
+
+    if (created == nullptr)
+    {
+        if (presentWarning != nullptr)
+            presentWarning (TRANS ("Couldn't create filter"), error);
+
+        return;
+    }
+
+    ReadyCallback ready;
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+
+        // One instance only: a creation that raced another is dropped.
+        if (instance != nullptr)
+            return;
+
+        EnsureBufferCapacity (blockSize);
+        created->enableAllBuses();
+
+        if (! pendingState.isEmpty())
+        {
+            created->setStateInformation (pendingState.getData(), (int) pendingState.getSize());
+            pendingState.reset();
+        }
+
+        instance = std::move (created);
+        loaded = true;
+
+        if (sampleRate > 0.0)
+        {
+            instance->prepareToPlay (sampleRate, blockSize);
+            prepared = true;
+        }
+
+        ready = std::move (pendingCallback);
+        pendingCallback = nullptr;
+    }
+
+    // Outside the lock: the callback opens the editor and may call back into this object.
+    if (ready != nullptr)
+        ready (*this);
+}
+
+//==============================================================================
+void CaldrinPlugin::SetState (const juce::String& stateText)
+{
+    juce::MemoryBlock decoded;
+
+    if (! DecodeStateText (stateText, decoded))
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+
+        if (instance != nullptr)
+        {
+            instance->setStateInformation (decoded.getData(), (int) decoded.getSize());
+            return;
+        }
+
+        // A later state replaces one still waiting for the instance.
+        pendingState = std::move (decoded);
+    }
+
+    RequestLoad();
+}
+
+bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen) const
+{
+    const std::lock_guard<std::mutex> lock (controlLock);
+
+    if (instance == nullptr)
+        return false;
+
+    instance->getStateInformation (state);
+    editorOpen = instance->getActiveEditor() != nullptr;
+    return true;
+}
+
+//==============================================================================
+void CaldrinPlugin::EnsureBufferCapacity (int numSamples)
+{
+    // Allocated off the audio thread only; the audio thread then just fits it to each block within
+    // this capacity, which never reallocates. It grows only in the first Prepare or OnPluginCreated
+    // (before any audio) or in a later Prepare, which hosts never run concurrently with processing.
+    // Only the capacity is consulted here, as the buffer's own fields change with each block.
+    const int wanted = juce::jmax (numSamples, minimumBufferSamples);
+
+    if (bufferCapacity.load() >= wanted)
+        return;
+
+    buffer.setSize (numBufferChannels, wanted);
+    bufferCapacity = wanted;
+}
+
+void CaldrinPlugin::Prepare (double newSampleRate, int newBlockSize)
+{
+    const std::lock_guard<std::mutex> lock (controlLock);
+
+    sampleRate = newSampleRate;
+    blockSize = newBlockSize;
+
+    const bool hasInstance = instance != nullptr;
+
+    if (hasInstance)
+    {
+        prepared = false;
+        WaitForProcessCallToEnd();
+    }
+
+    EnsureBufferCapacity (newBlockSize);
+
+    if (hasInstance)
+    {
+        instance->prepareToPlay (newSampleRate, newBlockSize);
+        prepared = true;
+    }
+}
+
+void CaldrinPlugin::ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
+{
+    blockProcessed = false;
+
+    if (! prepared.load())
+        return;
+
+    // Announce the process call, then look again: an unload that closed the door in between either
+    // sees this announcement and waits, or is seen here (both are sequentially consistent).
+    processing = true;
+
+    const int numSamples = block.getNumSamples();
+
+    // A block longer than the host announced would need an allocation here: it is skipped instead.
+    if (prepared.load() && numSamples <= bufferCapacity.load (std::memory_order_relaxed))
+    {
+        buffer.setSize (numBufferChannels, numSamples, false, false, true);
+        buffer.clear();
+        instance->setPlayHead (playHead);
+        instance->processBlock (buffer, midi);
+        processedSamples = numSamples;
+        blockProcessed = true;
+    }
+
+    processing = false;
+}
+
+void CaldrinPlugin::ReadHostedOutputs (int sample) noexcept
+{
+    if (blockProcessed && sample >= 0 && sample < processedSamples)
+    {
+        for (int k = 0; k < numOutputs; ++k)
+            outputs[k] = buffer.getSample (2 + 2 * k, sample);
+    }
+    else
+    {
+        std::fill (std::begin (outputs), std::end (outputs), 0.0f);
+    }
+}
+
+void CaldrinPlugin::WaitForProcessCallToEnd() const noexcept
+{
+    while (processing.load())
+        std::this_thread::yield();
+}
+
+void CaldrinPlugin::UnloadPlugin()
+{
+    std::unique_ptr<juce::AudioPluginInstance> unloaded;
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+
+        prepared = false;
+        WaitForProcessCallToEnd();
+        unloaded = std::move (instance);
+        loaded = false;
+    }
+}
+
+juce::AudioProcessorEditor* CaldrinPlugin::CreateEditorIfNeeded()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return instance != nullptr ? instance->createEditorIfNeeded() : nullptr;
+}

@@ -1,0 +1,131 @@
+#include "engine/CustomSettingsFile.h"
+
+#include "engine/StoredNumbers.h"
+#include "engine/UntrustedXml.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const juce::String rootTag { "OV7391_CUSTOM_SETTINGS" };
+// A settings document holds three small elements; a larger file is not one of ours.
+constexpr size_t maxSettingsBytes = 1u << 20;
+constexpr float minUiScale = 0.5f;
+
+std::unique_ptr<juce::XmlElement> ReadDocument()
+{
+    auto document = UntrustedXml::ParseFile (GetSettingsFile(), maxSettingsBytes);
+    return document != nullptr && document->hasTagName (rootTag) ? std::move (document) : nullptr;
+}
+
+const juce::XmlElement* FindChild (const juce::XmlElement* document, const juce::String& tag)
+{
+    return document != nullptr ? document->getChildByName (tag) : nullptr;
+}
+
+// Moves the writer's child to the end of the document with its new value; an unreadable file or one
+// with another root is left as it is.
+template <typename SetAttribute>
+void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
+{
+    const auto file = GetSettingsFile();
+    std::unique_ptr<juce::XmlElement> document;
+
+    if (file.exists())
+    {
+        document = ReadDocument();
+
+        if (document == nullptr)
+            return;
+
+        if (auto* old = document->getChildByName (tag))
+            document->removeChildElement (old, true);
+
+        document->createNewChildElement (tag);
+    }
+    else
+    {
+        if (! file.create().wasOk())
+            return;
+
+        document = std::make_unique<juce::XmlElement> (rootTag);
+        document->createNewChildElement (tag);
+    }
+
+    setAttribute (*document->getChildByName (tag));
+    // Written to a temporary file that then replaces the old one, so a failed write leaves it intact.
+    document->writeTo (file);
+}
+} // namespace
+
+juce::PropertiesFile::Options MakeSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "OV7391";
+    options.filenameSuffix = "xml";
+    options.folderName = "Quorvane";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = true;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+juce::File GetSettingsFile()
+{
+    auto options = MakeSettingsOptions();
+    // The user-level file, as an application's user settings would use it.
+    options.commonToAllUsers = false;
+
+   #if JUCE_MAC
+    return options.getDefaultFile();
+   #else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (options.folderName)
+        .getChildFile (options.applicationName)
+        .withFileExtension (options.filenameSuffix);
+   #endif
+}
+
+bool ReadAudioCvEnabled()
+{
+    const auto document = ReadDocument();
+    const auto* child = FindChild (document.get(), "AudioCVState");
+    return child != nullptr && child->getStringAttribute ("Enable") == "true";
+}
+
+float ReadUiScale()
+{
+    const auto document = ReadDocument();
+    const auto* child = FindChild (document.get(), "UiScale");
+
+    if (child == nullptr)
+        return 1.0f;
+
+    // A value that no float holds counts as missing, like a missing attribute (0, raised to the minimum).
+    const auto factor = StoredNumbers::DoubleAttribute (child, "Factor", 0.0);
+    const auto scale = std::abs (factor) <= (double) std::numeric_limits<float>::max() ? (float) factor : 0.0f;
+    return juce::jmax (minUiScale, scale);
+}
+
+bool ReadExtWindowEnabled()
+{
+    const auto document = ReadDocument();
+    return StoredNumbers::IntAttribute (FindChild (document.get(), "Caldra"), "ExtWindow", 0) == 1;
+}
+
+void WriteAudioCvEnabled (bool enabled)
+{
+    WriteChild ("AudioCVState", [enabled] (juce::XmlElement& child) { child.setAttribute ("Enable", enabled ? "true" : "false"); });
+}
+
+void WriteUiScale (float scale)
+{
+    WriteChild ("UiScale", [scale] (juce::XmlElement& child) { child.setAttribute ("Factor", StoredNumbers::FormatDouble ((double) scale)); });
+}
+
+void WriteExtWindowEnabled (bool external)
+{
+    WriteChild ("Caldra", [external] (juce::XmlElement& child) { child.setAttribute ("ExtWindow", external ? 1 : 0); });
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cmath>
+
+// Control levels below this are far under any output resolution (a 14-bit controller step is 6e-5).
+// Flushing them keeps decaying values from running on as denormals through every module that reads
+// them, and lets an exponential segment that lands on its end value with a rounding residue (about
+// 1e-19) end exactly there.
+inline float FlushTiny (float x) noexcept
+{
+    return std::abs (x) < 1.0e-12f ? 0.0f : x;
+}

@@ -1,0 +1,78 @@
+#include "engine/HostTransport.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double defaultBpm = 120.0;
+constexpr int defaultDenominator = 4;
+
+double QuarterNotesIn (double numSamples, double bpm, double sampleRate) noexcept
+{
+    return sampleRate > 0.0 ? numSamples * bpm / 60.0 / sampleRate : 0.0;
+}
+} // namespace
+
+TransportSnapshot HostTransport::Read (juce::AudioPlayHead* playHead, int numSamples, double sampleRate) noexcept
+{
+    TransportSnapshot now;
+
+    if (playHead == nullptr)
+    {
+        now.isPlaying = true;
+        now.ppq = freeRunningPpq;
+        freeRunningPpq += QuarterNotesIn (numSamples, defaultBpm, sampleRate);
+    }
+    else if (const auto position = playHead->getPosition())
+    {
+        now = FromPosition (*position, sampleRate);
+        hostReported = true;
+    }
+    else if (hostReported)
+    {
+        now = Continued (sampleRate);
+    }
+    // else: a play head that has never known anything reads as an empty position: stopped, 120 bpm, 4/4.
+
+    if (! std::isfinite (now.bpm) || now.bpm < 0.0)
+        now.bpm = 0.0;
+    if (! std::isfinite (now.ppq))
+        now.ppq = 0.0;
+
+    last = now;
+    lastBlockSamples = numSamples;
+    return now;
+}
+
+TransportSnapshot HostTransport::FromPosition (const juce::AudioPlayHead::PositionInfo& position,
+                                               double sampleRate) const noexcept
+{
+    // Fields the host leaves out keep what it said before; tempo and metre default to 120 bpm in 4/4.
+    TransportSnapshot now;
+    now.bpm = position.getBpm().orFallback (hostReported ? last.bpm : defaultBpm);
+    now.denominator = position.getTimeSignature()
+                          .orFallback (juce::AudioPlayHead::TimeSignature { 4, hostReported ? last.denominator : defaultDenominator })
+                          .denominator;
+    now.isPlaying = position.getIsPlaying();
+
+    if (const auto ppq = position.getPpqPosition())
+        now.ppq = *ppq;
+    else if (const auto samples = position.getTimeInSamples())
+        // Hosts that give bars and beats but no quarter-note position (JUCE's LV2 wrapper drops the
+        // bar-relative beat) still give the sample position; at a steady tempo it converts directly.
+        now.ppq = QuarterNotesIn ((double) *samples, now.bpm, sampleRate);
+    else
+        now.ppq = 0.0;
+
+    return now;
+}
+
+TransportSnapshot HostTransport::Continued (double sampleRate) const noexcept
+{
+    auto now = last;
+
+    if (now.isPlaying)
+        now.ppq += QuarterNotesIn (lastBlockSamples, now.bpm, sampleRate);
+
+    return now;
+}

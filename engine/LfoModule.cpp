@@ -1,0 +1,358 @@
+#include "engine/LfoModule.h"
+
+#include "engine/BezierCurveWavetable.h"
+#include "engine/GenericParameter.h"
+#include "engine/OlvarinAudioProcessor.h"
+#include "engine/TempoSync.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double initialSampleRate = 44100.0;
+constexpr float maxFreeRateHz = 20.0f;
+
+// FM input x amount x 4 gives octaves; ordinary inputs (-1..1) stay within 4. A runaway input (a feedback
+// loop, a hosted plug-in's output) is held at this many octaves so that rates and cycle lengths stay finite.
+constexpr double maxFmOctaves = 32.0;
+
+// Ratio parts outside the parameters' range (1..64) would give a cycle of zero or infinite length.
+double RatioPart (double x) noexcept { return std::isfinite (x) ? juce::jlimit (1.0, 64.0, x) : 1.0; }
+
+// A host may report a denominator of 0 (or nothing); a bar then has one beat, as in the rate conversion.
+double BeatsPerBar (double denominator) noexcept
+{
+    return std::isfinite (denominator) && denominator >= 1.0 ? denominator : 1.0;
+}
+
+std::unique_ptr<double[]> MakeSineTable()
+{
+    auto table = std::make_unique<double[]> ((size_t) LfoModule::tableSize);
+
+    for (int i = 0; i < LfoModule::tableSize; ++i)
+        table[(size_t) i] = std::sin (juce::MathConstants<double>::twoPi * i / LfoModule::tableSize);
+
+    return table;
+}
+} // namespace
+
+LfoModule::LfoModule()
+    : sineTable (MakeSineTable()),
+      oscillator (sineTable.get(), tableSize, initialSampleRate, 0.0)
+{
+    oscillator.SetFrequency (rate.load (std::memory_order_relaxed));
+}
+
+void LfoModule::SetFreeRate (float hz) noexcept
+{
+    rate.store (hz, std::memory_order_relaxed);
+    oscillator.SetFrequency (hz);
+}
+
+void LfoModule::SetSyncIndex (int index) noexcept
+{
+    syncIndex.store (index, std::memory_order_relaxed);
+    cycleBars.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
+
+    const double hz = TempoSync::SyncRateHz (index, lastBpm.load (std::memory_order_relaxed),
+                                             lastDenominator.load (std::memory_order_relaxed), 0.0, 0.0);
+    rate.store (hz, std::memory_order_relaxed);
+    oscillator.SetFrequency (hz);
+}
+
+void LfoModule::SetRatio (double numerator, double denominator) noexcept
+{
+    numerator = RatioPart (numerator);
+    denominator = RatioPart (denominator);
+
+    syncIndex.store (TempoSync::ratioIndex, std::memory_order_relaxed);
+    ratioNumerator.store (numerator, std::memory_order_relaxed);
+    ratioDenominator.store (denominator, std::memory_order_relaxed);
+    cycleBars.store (numerator / denominator, std::memory_order_relaxed);
+
+    const double hz = (float) TempoSync::SyncRateHz (TempoSync::ratioIndex, lastBpm.load (std::memory_order_relaxed),
+                                                     lastDenominator.load (std::memory_order_relaxed),
+                                                     numerator, denominator);
+    rate.store (hz, std::memory_order_relaxed);
+    oscillator.SetFrequency (hz);
+}
+
+void LfoModule::SetRetriggerRateIndex (int index) noexcept
+{
+    retriggerBars.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
+}
+
+void LfoModule::SetMode (int newMode) noexcept
+{
+    mode.store (newMode, std::memory_order_relaxed);
+    // The phase belongs to the audio thread: it restarts there at the next sample.
+    phaseResetPending.store (true, std::memory_order_relaxed);
+}
+
+void LfoModule::SetShape (int newShape) noexcept
+{
+    oscillator.SetTable (sineTable.get());
+    lastSign.store (-1.0f, std::memory_order_relaxed);
+    shape.store (newShape, std::memory_order_relaxed);
+}
+
+void LfoModule::SetCustomTable (const double* userTable) noexcept
+{
+    if (userTable == nullptr)
+    {
+        SetShape (shapeSine);
+        return;
+    }
+
+    oscillator.SetTable (userTable);
+    shape.store (shapeUser, std::memory_order_relaxed);
+}
+
+void LfoModule::ResetPhase() noexcept
+{
+    phaseResetPending.store (false, std::memory_order_relaxed);
+    oscillator.ResetPhase();
+    lastCyclePhase = 1.0;
+}
+
+void LfoModule::NoteOn() noexcept
+{
+    if (retriggerMode.load (std::memory_order_relaxed) != retriggerNote)
+        return;
+
+    const int currentMode = mode.load (std::memory_order_relaxed);
+
+    // The locked modes compute their phase from the position, so the note's position is captured at the
+    // next step; free mode simply restarts.
+    if (currentMode == modeSync || currentMode == modeRatio)
+        notePending = true;
+    else
+        oscillator.ResetPhase();
+}
+
+//==============================================================================
+void LfoModule::ApplyTempo (double tempo, double denominator, int currentMode) noexcept
+{
+    if (tempo == lastBpm.load (std::memory_order_relaxed) && denominator == lastDenominator.load (std::memory_order_relaxed))
+        return;
+
+    lastBpm.store (tempo, std::memory_order_relaxed);
+    lastDenominator.store (denominator, std::memory_order_relaxed);
+
+    if (currentMode == modeSync)
+    {
+        // The stored ratio matters when the last rate set was a ratio: index 27 has no rate of its own.
+        const double hz = TempoSync::SyncRateHz (syncIndex.load (std::memory_order_relaxed), tempo, denominator,
+                                                 ratioNumerator.load (std::memory_order_relaxed),
+                                                 ratioDenominator.load (std::memory_order_relaxed));
+        rate.store (hz, std::memory_order_relaxed);
+        oscillator.SetFrequency (hz);
+    }
+}
+
+void LfoModule::ApplyFm (bool locked) noexcept
+{
+    const auto* source = fmInput.load (std::memory_order_relaxed);
+    const float amount = fmAmount.load (std::memory_order_relaxed);
+    const double baseRate = rate.load (std::memory_order_relaxed);
+
+    if (source == nullptr || amount == 0.0f)
+    {
+        if (oscillator.GetFrequency() != baseRate)
+            oscillator.SetFrequency (baseRate);
+
+        fmFactor = 1.0;
+        return;
+    }
+
+    double octaves = (double) (*source * amount) * 4.0;
+    octaves = std::isfinite (octaves) ? juce::jlimit (-maxFmOctaves, maxFmOctaves, octaves) : 0.0;
+
+    // Locked to the position, only whole octaves keep the cycle aligned with the bar.
+    if (locked)
+        octaves = amount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
+
+    fmFactor = std::exp2 (octaves);
+    oscillator.SetFrequency (fmFactor * baseRate);
+}
+
+void LfoModule::StepLockedPhase (double ppq, double beatsPerBar) noexcept
+{
+    const double bars = cycleBars.load (std::memory_order_relaxed);
+    const double cycleBeats = bars / fmFactor * beatsPerBar;
+    double phase = std::fmod (ppq, cycleBeats) / cycleBeats;
+
+    if (retriggerMode.load (std::memory_order_relaxed) == retriggerNote)
+    {
+        if (notePending)
+        {
+            const double noteCycleBeats = bars * beatsPerBar;
+            notePhase = std::fmod (ppq, noteCycleBeats) / noteCycleBeats;
+            notePending = false;
+        }
+
+        phase -= std::fmod (notePhase * fmFactor, 1.0);
+
+        if (phase < 0.0)
+            phase += 1.0;
+        else if (phase >= 1.0)
+            phase -= 1.0;
+    }
+
+    oscillator.ProcessAtPhase (phase);
+}
+
+void LfoModule::StepFreePhase (double ppq, double beatsPerBar) noexcept
+{
+    if (retriggerMode.load (std::memory_order_relaxed) == retriggerCycle)
+    {
+        const double periodBeats = retriggerBars.load (std::memory_order_relaxed) * beatsPerBar;
+        const double position = std::fmod (ppq, periodBeats) / periodBeats;
+
+        if (lastCyclePhase > position)  // the period has wrapped since the last sample
+            oscillator.ResetPhase();
+
+        lastCyclePhase = position;
+    }
+
+    oscillator.Process();
+}
+
+float LfoModule::RandomAmplitude (double phase) noexcept
+{
+    const float sign = phase <= 0.5 ? 1.0f : -1.0f;
+
+    // A new amplitude for every half cycle, one of 0.01, 0.02 ... 1.00.
+    if (sign != lastSign.load (std::memory_order_relaxed))
+    {
+        lastSign.store (sign, std::memory_order_relaxed);
+        randomAmplitude = (float) (random.nextInt (100) + 1) * 0.01f;
+    }
+
+    return randomAmplitude;
+}
+
+float LfoModule::ShapeOutput (double p, double tableValue) noexcept
+{
+    switch (shape.load (std::memory_order_relaxed))
+    {
+        case shapeSine:
+        case shapeUser:
+            return (float) tableValue;
+        case shapeSquare:
+            return p <= 0.5 ? 1.0f : -1.0f;
+        case shapeTriangle:
+            if (p <= 0.25) return (float) (4.0 * p);
+            if (p <= 0.5)  return (float) (1.0 - 4.0 * (p - 0.25));
+            if (p <= 0.75) return (float) (4.0 * (0.5 - p));
+            return (float) (4.0 * (p - 0.75) - 1.0);
+        case shapeSawDown:
+            return 2.0f * (float) (0.5 - p);
+        case shapeSawUp:
+            return (float) (2.0 * (p - 0.5));
+        case shapeRandomSine:
+        {
+            const float amplitude = RandomAmplitude (p);
+            return (float) tableValue * amplitude;
+        }
+        case shapeRandomSquare:
+        {
+            const float amplitude = RandomAmplitude (p);
+            return (p <= 0.5 ? 1.0f : -1.0f) * amplitude;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denominator) noexcept
+{
+    if (lfo.phaseResetPending.load (std::memory_order_relaxed))
+        lfo.ResetPhase();
+
+    // Pre-roll (and a position that is no number): the output holds still.
+    if (! (ppq >= 0.0))
+        return;
+
+    const int currentMode = lfo.mode.load (std::memory_order_relaxed);
+    const bool locked = currentMode == LfoModule::modeSync || currentMode == LfoModule::modeRatio;
+
+    lfo.ApplyTempo (tempo, denominator, currentMode);
+    lfo.ApplyFm (locked);
+
+    if (locked)
+        lfo.StepLockedPhase (ppq, BeatsPerBar (denominator));
+    else
+        lfo.StepFreePhase (ppq, BeatsPerBar (denominator));
+
+    lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase(), lfo.oscillator.GetOutput());
+}
+
+//==============================================================================
+void OnLfoParameterChanged (OlvarinAudioProcessor& processor, LfoModule& lfo, const GenericParameter& changed,
+                            GenericParameter* const* slots)
+{
+    using Processor = OlvarinAudioProcessor;
+    const auto is = [&] (int offset) { return &changed == slots[offset]; };
+
+    // The rate and the ratio read the Mode parameter (0 free, 1 ratio, 2 sync), not the module's mode.
+    const int modeChoice = slots[Processor::lfoMode]->GetIntegerValue();
+    constexpr int modeOfChoice[] = { LfoModule::modeFree, LfoModule::modeRatio, LfoModule::modeSync };
+
+    if (is (Processor::lfoMode))
+    {
+        lfo.SetMode (modeOfChoice[changed.GetIntegerValue()]);
+    }
+    else if (is (Processor::lfoRate))
+    {
+        const float value = changed.getValue();
+
+        if (modeChoice == 2)
+            lfo.SetSyncIndex (TempoSync::QuantiseIndex (value));
+        else if (modeChoice == 0)
+            lfo.SetFreeRate (value * maxFreeRateHz);
+    }
+    else if (is (Processor::lfoRatioNum) || is (Processor::lfoRatioDenum))
+    {
+        if (modeChoice == 1)
+            lfo.SetRatio (slots[Processor::lfoRatioNum]->GetRealValue(), slots[Processor::lfoRatioDenum]->GetRealValue());
+    }
+    else if (is (Processor::lfoRetriggMode))
+    {
+        // Choices 0 and 3 both leave the phase alone (the module's modes 3 and 0).
+        constexpr int retriggerOfChoice[] = { 3, LfoModule::retriggerNote, LfoModule::retriggerCycle,
+                                              LfoModule::retriggerNone };
+        lfo.SetRetriggerMode (retriggerOfChoice[changed.GetIntegerValue()]);
+    }
+    else if (is (Processor::lfoRetriggRate))
+    {
+        // Note-value indices from "32/1" to "1/32 t", leaving out the ranges the knob grid never selects.
+        constexpr int indexOfChoice[] = { 1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 };
+        lfo.SetRetriggerRateIndex (indexOfChoice[changed.GetIntegerValue()]);
+    }
+    else if (is (Processor::lfoWaveform))
+    {
+        const int choice = changed.GetIntegerValue();
+
+        if (choice <= LfoModule::shapeRandomSquare)
+        {
+            lfo.SetShape (choice);
+        }
+        else
+        {
+            // The parameter's range has one more choice than there are user waveforms: it plays the last.
+            const int user = juce::jmin (choice - LfoModule::shapeUser, Processor::numUserWaveforms - 1);
+            const auto& waveform = processor.customWaveforms[(size_t) user];
+            const bool readable = waveform != nullptr && waveform->GetTableSize() >= LfoModule::tableSize;
+            lfo.SetCustomTable (readable ? waveform->GetTable() : nullptr);
+        }
+    }
+    else if (is (Processor::lfoStartAngle))
+    {
+        lfo.SetStartAngle (changed.getValue());
+    }
+    else if (is (Processor::lfoFmAmount))
+    {
+        lfo.SetFmAmount (2.0f * changed.getValue() - 1.0f);
+    }
+}

@@ -1,0 +1,515 @@
+#include "engine/MidiOutManager.h"
+
+#include <cmath>
+
+namespace
+{
+// The device calls must run on the message thread. When the caller is already there (or holds its lock,
+// or no message manager exists at all) the call is made directly: waiting for the message thread from
+// the message thread would never return.
+template <typename Function>
+void RunOnMessageThread (Function&& function)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
+        function();
+        return;
+    }
+
+    using FunctionType = std::remove_reference_t<Function>;
+    messageManager->callFunctionOnMessageThread ([] (void* context) -> void*
+                                                 {
+                                                     (*static_cast<FunctionType*> (context))();
+                                                     return nullptr;
+                                                 },
+                                                 &function);
+}
+
+// A message is added only while the buffer stays within the storage its owner reserved (at least
+// MidiOutManager::midiBufferReserveBytes), so the audio thread never makes a buffer grow. A MidiBuffer
+// keeps a time stamp and a size in front of each message.
+constexpr int midiBufferHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+bool Fits (const juce::MidiBuffer& buffer, int numBytes) noexcept
+{
+    return buffer.data.size() + numBytes <= MidiOutManager::midiBufferReserveBytes;
+}
+
+constexpr int controlChangeStatus = 0xb0;
+constexpr int ccDataEntryMsb = 6, ccDataEntryLsb = 38;
+constexpr int ccNrpnLsb = 98, ccNrpnMsb = 99, ccRpnLsb = 100, ccRpnMsb = 101;
+
+juce::uint8 SevenBits (int value) noexcept { return (juce::uint8) (value & 0x7f); }
+} // namespace
+
+//==============================================================================
+MidiOutManager::MidiOutManager (double initialSampleRate)
+    : sampleRate (initialSampleRate)
+{
+    for (auto& entry : targets)
+        entry.target = std::make_unique<MidiOutTarget>();
+
+    deviceBuffer.ensureSize ((size_t) midiBufferReserveBytes);
+    UpdateSamplesPerMessage();
+}
+
+MidiOutManager::~MidiOutManager()
+{
+    ClearSelection();
+}
+
+//==============================================================================
+void MidiOutManager::RefreshDeviceNamesOnce()
+{
+    if (deviceNamesRead.load (std::memory_order_acquire))
+        return;
+
+    RunOnMessageThread ([this] { ReadDeviceNames(); });
+    deviceNamesRead.store (true, std::memory_order_release);
+}
+
+juce::StringArray MidiOutManager::GetDeviceNames()
+{
+    RefreshDeviceNamesOnce();
+    const std::lock_guard<std::mutex> lock (namesLock);
+    return deviceNames;
+}
+
+void MidiOutManager::ReadDeviceNames()
+{
+    const auto infos = juce::MidiOutput::getAvailableDevices();
+    juce::StringArray names;
+
+    for (const auto& info : infos)
+        names.add (info.name);
+
+    const std::lock_guard<std::mutex> lock (namesLock);
+    deviceInfos = infos;
+    deviceNames = names;
+}
+
+int MidiOutManager::NumDeviceNames() const
+{
+    const std::lock_guard<std::mutex> lock (namesLock);
+    return deviceNames.size();
+}
+
+void MidiOutManager::ClearSelection()
+{
+    deviceIndex.store (-1, std::memory_order_relaxed);
+    sendToHost.store (false, std::memory_order_relaxed);
+    sender.Close();
+}
+
+void MidiOutManager::SelectDevice (int index)
+{
+    ClearSelection();
+    const int numNames = NumDeviceNames();
+
+    if (index >= 0 && index < numNames)
+    {
+        deviceIndex.store (index, std::memory_order_relaxed);
+        RunOnMessageThread ([this] { OpenSelectedDevice(); });
+    }
+    else if (index == numNames)
+    {
+        sendToHost.store (true, std::memory_order_relaxed);
+    }
+}
+
+void MidiOutManager::OpenSelectedDevice()
+{
+    const int index = deviceIndex.load (std::memory_order_relaxed);
+    juce::String identifier;
+
+    {
+        const std::lock_guard<std::mutex> lock (namesLock);
+
+        if (! juce::isPositiveAndBelow (index, deviceInfos.size()))
+            return;
+
+        identifier = deviceInfos.getReference (index).identifier;
+    }
+
+    auto output = juce::MidiOutput::openDevice (identifier);
+
+    // A device that cannot be opened leaves the output silent.
+    if (output == nullptr)
+    {
+        deviceIndex.store (-1, std::memory_order_relaxed);
+        return;
+    }
+
+    sender.Open (std::move (output));
+}
+
+int MidiOutManager::GetDeviceIndex() const
+{
+    return sendToHost.load (std::memory_order_relaxed) ? NumDeviceNames() : deviceIndex.load (std::memory_order_relaxed);
+}
+
+juce::String MidiOutManager::GetDeviceName() const
+{
+    if (sendToHost.load (std::memory_order_relaxed))
+        return hostDeviceName;
+
+    if (IsAudioCvMode())
+        return {};
+
+    const int index = deviceIndex.load (std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock (namesLock);
+    return deviceNames[index];
+}
+
+//==============================================================================
+void MidiOutManager::SetOutMode (int mode)
+{
+    if (mode == outAudioCv)
+        ClearSelection();
+
+    outMode.store (mode, std::memory_order_relaxed);
+
+    if (mode == outController || mode == outSysEx)
+        SetEventType (eventTypeFromOutMode, 0);
+}
+
+void MidiOutManager::SetEventType (int type, int target)
+{
+    if (type != eventTypeFromOutMode)
+    {
+        if (auto* t = GetTarget (target))
+            t->SetEventType (type);
+
+        return;
+    }
+
+    const int mode = GetOutMode();
+
+    if (mode != outController && mode != outSysEx)
+        return;
+
+    for (auto& entry : targets)
+        entry.target->SetEventType (mode == outController ? MidiOutTarget::eventController : MidiOutTarget::eventSysEx);
+}
+
+void MidiOutManager::SetChannel (int newChannel)
+{
+    channel.store (juce::jlimit (1, 16, newChannel), std::memory_order_relaxed);
+}
+
+void MidiOutManager::SetMsgRate (int rate)
+{
+    msgRate.store (rate <= 0 ? GetDefaultMsgRate() : juce::jlimit (minMsgRate, maxMsgRate, rate), std::memory_order_relaxed);
+    UpdateSamplesPerMessage();
+}
+
+void MidiOutManager::SetSampleRate (double newSampleRate)
+{
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+        sampleRate.store (newSampleRate, std::memory_order_relaxed);
+
+    UpdateSamplesPerMessage();
+    messageCounter.store (0, std::memory_order_relaxed);
+}
+
+void MidiOutManager::UpdateSamplesPerMessage()
+{
+    const auto samples = sampleRate.load (std::memory_order_relaxed) / (double) GetMsgRate();
+    samplesPerMessage.store (juce::jmax (1, (int) samples), std::memory_order_relaxed);
+}
+
+//==============================================================================
+MidiOutTarget* MidiOutManager::GetTarget (int target) const noexcept
+{
+    return juce::isPositiveAndBelow (target, numTargets) ? targets[(size_t) target].target.get() : nullptr;
+}
+
+void MidiOutManager::SetTargetValue (int target, float value) noexcept
+{
+    if (auto* t = GetTarget (target))
+        t->SetValue (value);
+}
+
+void MidiOutManager::SetTargetSysEx (const juce::String& text, int target)
+{
+    if (auto* t = GetTarget (target))
+        t->ParseSysExTemplate (text);
+}
+
+juce::String MidiOutManager::GetTargetSysEx (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr ? t->GetSysExText() : juce::String();
+}
+
+bool MidiOutManager::IsTargetSysExValid (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr && t->IsSysExValid();
+}
+
+void MidiOutManager::SetTargetCcMsb (int number, int target)
+{
+    if (auto* t = GetTarget (target))
+        t->SetCcMsb (number);
+}
+
+void MidiOutManager::SetTargetCcLsb (int number, int target)
+{
+    if (auto* t = GetTarget (target))
+        t->SetCcLsb (number);
+}
+
+int MidiOutManager::GetTargetCcMsb (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr ? t->GetCcMsb() : -1;
+}
+
+int MidiOutManager::GetTargetCcLsb (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr ? t->GetCcLsb() : -1;
+}
+
+void MidiOutManager::SetTargetRangeMin (int value, int target)
+{
+    if (auto* t = GetTarget (target))
+        t->SetRangeMin (value);
+}
+
+int MidiOutManager::GetTargetRangeMin (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr ? t->GetRangeMin() : 0;
+}
+
+void MidiOutManager::SetTargetRangeMax (int value, int target)
+{
+    if (auto* t = GetTarget (target))
+        t->SetRangeMax (value);
+}
+
+int MidiOutManager::GetTargetRangeMax (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr ? t->GetRangeMax() : 0;
+}
+
+void MidiOutManager::SetTargetName (const juce::String& name, int target)
+{
+    if (auto* t = GetTarget (target))
+        t->SetName (name);
+}
+
+juce::String MidiOutManager::GetTargetName (int target) const
+{
+    auto* t = GetTarget (target);
+    return t != nullptr ? t->GetName() : juce::String();
+}
+
+void MidiOutManager::SetTargetActive (int target, float value)
+{
+    if (juce::isPositiveAndBelow (target, numTargets))
+        targets[(size_t) target].active.store (value > 0.5f, std::memory_order_relaxed);
+}
+
+float MidiOutManager::GetTargetActive (int target) const
+{
+    return IsTargetActive (target) ? 1.0f : 0.0f;
+}
+
+bool MidiOutManager::IsTargetActive (int target) const noexcept
+{
+    return juce::isPositiveAndBelow (target, numTargets) && targets[(size_t) target].active.load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+void MidiOutManager::GenerateMidiForSample (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept
+{
+    int counter = messageCounter.load (std::memory_order_relaxed);
+
+    if (counter == 0)
+    {
+        juce::MidiBuffer* destination = nullptr;
+
+        if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) >= 0)
+            destination = &deviceBuffer;
+        else if (sendToHost.load (std::memory_order_relaxed))
+            destination = &hostBuffer;
+
+        if (destination != nullptr)
+        {
+            for (auto& entry : targets)
+            {
+                auto& target = *entry.target;
+
+                if (! entry.active.load (std::memory_order_relaxed) || ! target.HasChanged())
+                    continue;
+
+                switch (target.GetEventType())
+                {
+                    case MidiOutTarget::eventController: AddController (target, *destination, sampleIndex); break;
+                    case MidiOutTarget::eventSysEx:      AddSysEx (target, *destination, sampleIndex); break;
+                    case MidiOutTarget::eventRpn:        AddParameterNumber (target, false, *destination, sampleIndex); break;
+                    case MidiOutTarget::eventNrpn:       AddParameterNumber (target, true, *destination, sampleIndex); break;
+                    default: break;
+                }
+            }
+        }
+    }
+
+    if (++counter >= GetSamplesPerMessage())
+        counter = 0;
+
+    messageCounter.store (counter, std::memory_order_relaxed);
+}
+
+void MidiOutManager::FlushToDevice (double startTimeMs) noexcept
+{
+    if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) != -1 && ! deviceBuffer.isEmpty())
+        sender.Push (deviceBuffer, startTimeMs, sampleRate.load (std::memory_order_relaxed));
+
+    // Emptied in every case: what a closed device did not take must not reach the next one.
+    deviceBuffer.clear();
+}
+
+juce::uint8 MidiOutManager::StatusByte (int type) const noexcept
+{
+    return (juce::uint8) (type | (GetChannel() - 1));
+}
+
+void MidiOutManager::AddController (MidiOutTarget& target, juce::MidiBuffer& destination, int sampleIndex) noexcept
+{
+    const bool withLsb = target.HasCcLsb();
+
+    if (! Fits (destination, (withLsb ? 2 : 1) * (midiBufferHeaderBytes + 3)))
+        return;
+
+    const auto status = StatusByte (controlChangeStatus);
+    const juce::uint8 msb[] = { status, SevenBits (target.GetCcMsb()), SevenBits (target.MarkMsbSent()) };
+    destination.addEvent (msb, 3, sampleIndex);
+
+    if (withLsb)
+    {
+        const juce::uint8 lsb[] = { status, SevenBits (target.GetCcLsb()), SevenBits (target.MarkLsbSent()) };
+        destination.addEvent (lsb, 3, sampleIndex);
+    }
+}
+
+void MidiOutManager::AddParameterNumber (MidiOutTarget& target, bool nrpn, juce::MidiBuffer& destination,
+                                         int sampleIndex) noexcept
+{
+    const bool fine = target.Is14Bit();
+
+    if (! Fits (destination, (fine ? 4 : 3) * (midiBufferHeaderBytes + 3)))
+        return;
+
+    const auto status = StatusByte (controlChangeStatus);
+    const int number = target.GetCcMsb();
+    const int value = target.MarkValue14Sent();
+
+    const juce::uint8 messages[][3] = {
+        { status, (juce::uint8) (nrpn ? ccNrpnLsb : ccRpnLsb), SevenBits (number) },
+        { status, (juce::uint8) (nrpn ? ccNrpnMsb : ccRpnMsb), SevenBits (number >> 7) },
+        { status, (juce::uint8) ccDataEntryLsb, SevenBits (value) },
+        { status, (juce::uint8) ccDataEntryMsb, SevenBits (fine ? value >> 7 : value) },
+    };
+
+    for (int m = 0; m < 4; ++m)
+        if (fine || m != 2) // the value's fine part goes out only in 14-bit mode
+            destination.addEvent (messages[m], 3, sampleIndex);
+}
+
+void MidiOutManager::MixIntoChecksum (juce::uint8 byte) noexcept
+{
+    checksum = checksumMode == 2 ? (juce::uint8) (checksum ^ byte) : (juce::uint8) (checksum + byte);
+}
+
+juce::uint8 MidiOutManager::TakeChecksumByte() noexcept
+{
+    const auto c = (juce::uint8) (checksum & 0x7f);
+
+    if (checksumMode == 0)
+    {
+        checksum = (juce::uint8) (0x80 - c);
+        return c == 0 ? 0 : checksum;
+    }
+
+    checksum = c;
+    return c;
+}
+
+void MidiOutManager::AddSysEx (MidiOutTarget& target, juce::MidiBuffer& destination, int sampleIndex) noexcept
+{
+    const MidiOutTarget::TemplateReader reader (target);
+    const auto& sysEx = reader.Get();
+
+    if (! sysEx.IsSendable())
+        return;
+
+    juce::uint8 message[SysExTemplate::maxBodyBytes + 2];
+    int size = 0;
+    bool checksumming = false;
+    const int value = target.GetMsbValue();
+
+    // The template's parser has already limited the body; this only keeps the array safe regardless.
+    auto put = [&] (juce::uint8 byte)
+    {
+        if (size < SysExTemplate::maxBodyBytes + 1)
+            message[size++] = byte;
+    };
+
+    // Every data byte is kept to seven bits: a set top bit would end or corrupt the message on the wire.
+    auto append = [&] (int byte)
+    {
+        const auto b = SevenBits (byte);
+        put (b);
+
+        if (checksumming)
+            MixIntoChecksum (b);
+    };
+
+    checksum = 0;
+    message[size++] = 0xf0;
+
+    for (const auto& step : sysEx.GetSteps())
+    {
+        switch (step.op)
+        {
+            case SysExTemplate::Op::modeSum:            checksumMode = 1; checksumming = true; break;
+            case SysExTemplate::Op::modeTwosComplement: checksumMode = 0; checksumming = true; break;
+            case SysExTemplate::Op::modeXor:            checksumMode = 2; checksumming = true; break;
+            case SysExTemplate::Op::start:
+                if (checksumming)
+                    MixIntoChecksum (0x7f);
+                break;
+            case SysExTemplate::Op::end:
+                if (checksumming)
+                    put (TakeChecksumByte());
+                break;
+            case SysExTemplate::Op::checksum:
+                put (TakeChecksumByte());
+                checksumming = false;
+                break;
+            case SysExTemplate::Op::channel: append (GetChannel() - 1); break;
+            case SysExTemplate::Op::value:   append (value); break;
+            case SysExTemplate::Op::byte:    append (step.byte); break;
+        }
+    }
+
+    message[size++] = 0xf7;
+
+    if (! Fits (destination, midiBufferHeaderBytes + size))
+        return;
+
+    destination.addEvent (message, size, sampleIndex);
+
+    // Only a template that carries the value counts it as sent; one without it repeats at every tick
+    // while the value differs from the last one sent.
+    if (sysEx.HasValueToken())
+        target.MarkMsbSent();
+}

@@ -1,0 +1,196 @@
+#include "engine/MidiOutTarget.h"
+
+#include <algorithm>
+
+MidiOutTarget::MidiOutTarget()
+{
+    // The audio thread always finds a template, if only an empty one.
+    Publish (std::make_unique<const SysExTemplate>());
+}
+
+MidiOutTarget::~MidiOutTarget() = default;
+
+//==============================================================================
+bool MidiOutTarget::ParseSysExTemplate (const juce::String& text)
+{
+    // Built aside, so the audio thread keeps reading the previous template until the new one is whole.
+    auto fresh = std::make_unique<const SysExTemplate> (text);
+    const bool sendable = fresh->IsSendable();
+    Publish (std::move (fresh));
+    return sendable;
+}
+
+void MidiOutTarget::Publish (std::unique_ptr<const SysExTemplate> fresh)
+{
+    const juce::SpinLock::ScopedLockType lock (messageSideLock);
+
+    publishedTemplate.store (fresh.get(), std::memory_order_seq_cst);
+
+    if (currentTemplate != nullptr)
+        retiredTemplates.push_back (std::move (currentTemplate));
+
+    currentTemplate = std::move (fresh);
+    FreeUnreadTemplates();
+}
+
+void MidiOutTarget::FreeUnreadTemplates()
+{
+    // A retired template the audio thread still announces stays until a later replacement; every other
+    // one can no longer be reached, since the reader re-checks the published pointer after announcing.
+    const auto* inUse = templateInUse.load (std::memory_order_seq_cst);
+    retiredTemplates.erase (std::remove_if (retiredTemplates.begin(), retiredTemplates.end(),
+                                            [inUse] (const auto& t) { return t.get() != inUse; }),
+                            retiredTemplates.end());
+}
+
+bool MidiOutTarget::IsSysExValid() const
+{
+    const juce::SpinLock::ScopedLockType lock (messageSideLock);
+    return currentTemplate->IsSendable();
+}
+
+juce::String MidiOutTarget::GetSysExText() const
+{
+    const juce::SpinLock::ScopedLockType lock (messageSideLock);
+    return currentTemplate->GetText();
+}
+
+juce::StringArray MidiOutTarget::GetSysExTokens() const
+{
+    const juce::SpinLock::ScopedLockType lock (messageSideLock);
+    return currentTemplate->GetTokens();
+}
+
+MidiOutTarget::TemplateReader::TemplateReader (MidiOutTarget& owner) noexcept
+    : target (owner), held (owner.publishedTemplate.load (std::memory_order_seq_cst))
+{
+    // Announce, then confirm the announcement was not overtaken by a new publication. The loop repeats
+    // only when the interface replaced the template in that instant.
+    for (;;)
+    {
+        target.templateInUse.store (held, std::memory_order_seq_cst);
+        const auto* published = target.publishedTemplate.load (std::memory_order_seq_cst);
+
+        if (published == held)
+            break;
+
+        held = published;
+    }
+}
+
+MidiOutTarget::TemplateReader::~TemplateReader() noexcept
+{
+    target.templateInUse.store (nullptr, std::memory_order_seq_cst);
+}
+
+//==============================================================================
+void MidiOutTarget::SetCcMsb (int number)
+{
+    ccMsb.store (number, std::memory_order_relaxed);
+    ccLsb.store (-1, std::memory_order_relaxed);
+    lsbValue.store (0, std::memory_order_relaxed);
+    lastSentLsb.store (0, std::memory_order_relaxed);
+}
+
+void MidiOutTarget::SetCcLsb (int number)
+{
+    const int lsb = number < 0 ? -1 : number;
+
+    if (lsb >= 0 && ! HasCcLsb())
+    {
+        SetRangeMin (0);
+        SetRangeMax (maxValue);
+    }
+
+    lsbValue.store (0, std::memory_order_relaxed);
+    lastSentLsb.store (0, std::memory_order_relaxed);
+    ccLsb.store (lsb, std::memory_order_relaxed);
+}
+
+void MidiOutTarget::SetRangeMin (int value)
+{
+    rangeMin.store (juce::jlimit (0, maxValue, value), std::memory_order_relaxed);
+}
+
+void MidiOutTarget::SetRangeMax (int value)
+{
+    const int clamped = juce::jlimit (0, maxValue, value);
+    rangeMax.store (clamped, std::memory_order_relaxed);
+    is14Bit.store (clamped > 127, std::memory_order_relaxed);
+}
+
+void MidiOutTarget::SetName (const juce::String& newName)
+{
+    const juce::SpinLock::ScopedLockType lock (messageSideLock);
+    name = newName;
+}
+
+juce::String MidiOutTarget::GetName() const
+{
+    const juce::SpinLock::ScopedLockType lock (messageSideLock);
+    return name;
+}
+
+//==============================================================================
+void MidiOutTarget::SetValue (float x) noexcept
+{
+    // Written so that NaN lands on 0 as well.
+    x = x > 0.0f ? juce::jmin (x, 1.0f) : 0.0f;
+
+    const int low = rangeMin.load (std::memory_order_relaxed);
+    const float span = (float) (rangeMax.load (std::memory_order_relaxed) - low);
+    const int v = low + (int) (x * span);
+
+    switch (eventType.load (std::memory_order_relaxed))
+    {
+        case eventRpn:
+        case eventNrpn:
+            value14.store (v, std::memory_order_relaxed);
+            return;
+
+        case eventController:
+            if (HasCcLsb())
+            {
+                const int msb = v / 128; // v is never negative: both bounds are within 0..maxValue
+                msbValue.store (msb, std::memory_order_relaxed);
+                lsbValue.store (v - 128 * msb, std::memory_order_relaxed);
+                return;
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    lsbValue.store (0, std::memory_order_relaxed);
+    lastSentLsb.store (0, std::memory_order_relaxed);
+    msbValue.store (v, std::memory_order_relaxed);
+}
+
+bool MidiOutTarget::HasChanged() const noexcept
+{
+    return lsbValue.load (std::memory_order_relaxed) != lastSentLsb.load (std::memory_order_relaxed)
+        || msbValue.load (std::memory_order_relaxed) != lastSentMsb.load (std::memory_order_relaxed)
+        || value14.load (std::memory_order_relaxed) != lastSent14.load (std::memory_order_relaxed);
+}
+
+int MidiOutTarget::MarkMsbSent() noexcept
+{
+    const int v = msbValue.load (std::memory_order_relaxed);
+    lastSentMsb.store (v, std::memory_order_relaxed);
+    return v;
+}
+
+int MidiOutTarget::MarkLsbSent() noexcept
+{
+    const int v = lsbValue.load (std::memory_order_relaxed);
+    lastSentLsb.store (v, std::memory_order_relaxed);
+    return v;
+}
+
+int MidiOutTarget::MarkValue14Sent() noexcept
+{
+    const int v = value14.load (std::memory_order_relaxed);
+    lastSent14.store (v, std::memory_order_relaxed);
+    return v;
+}

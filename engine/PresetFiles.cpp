@@ -1,0 +1,149 @@
+#include "engine/PresetFiles.h"
+
+#include "engine/MemoryBlockText.h"
+#include "engine/PluginState.h"
+#include "engine/UntrustedXml.h"
+
+#include <memory>
+
+namespace
+{
+// The chooser running at the moment; it must stay alive until its callback has run. Message thread.
+std::unique_ptr<juce::FileChooser> activeChooser;
+
+void ShowFailure (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
+std::unique_ptr<juce::FileChooser>& StartChooser (const juce::String& title)
+{
+    activeChooser = std::make_unique<juce::FileChooser> (title, PresetFiles::GetDefaultPresetFile(),
+                                                         "*." + juce::String (PresetFiles::fileSuffix));
+    return activeChooser;
+}
+
+// Called from the chooser's callback, which runs inside the chooser: it is deleted afterwards, and
+// only if no newer chooser has taken its place meanwhile.
+void ReleaseChooser (const juce::FileChooser& finished)
+{
+    juce::MessageManager::callAsync ([chooser = &finished]
+    {
+        if (activeChooser.get() == chooser)
+            activeChooser.reset();
+    });
+}
+} // namespace
+
+juce::Result PresetFiles::LoadPreset (juce::AudioProcessor& processor, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("The preset file " + file.getFullPathName() + " does not exist.");
+
+    const auto document = UntrustedXml::ParseFile (file, maxPresetFileBytes);
+
+    if (document == nullptr || ! document->hasTagName (rootTag))
+        return juce::Result::fail (file.getFileName() + " is not a preset file.");
+
+    juce::MemoryBlock blob;
+
+    if (! MemoryBlockText::Decode (document->getAllSubText(), blob, PluginState::maxBlobBytes))
+        return juce::Result::fail (file.getFileName() + " is damaged and cannot be loaded.");
+
+    // Checked here as well as in the restore, so that the user hears why nothing changed.
+    const auto state = PluginState::ParseBlob (blob.getData(), (int) blob.getSize());
+
+    if (state == nullptr || ! (state->hasTagName (PluginState::rootTag) || state->hasTagName (PluginState::legacyRootTag)))
+        return juce::Result::fail (file.getFileName() + " holds no patch that can be loaded.");
+
+    // Applied the way a host's state is applied.
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    return juce::Result::ok();
+}
+
+juce::Result PresetFiles::SavePreset (juce::AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    juce::XmlElement document (rootTag);
+    document.addTextElement (blob.toBase64Encoding());
+
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        return juce::Result::fail ("The folder " + folder.getFullPathName() + " cannot be created.");
+
+    // Written to a temporary file that then replaces the target, so a failed write leaves it intact.
+    if (! document.writeTo (file))
+        return juce::Result::fail ("The preset cannot be written to " + file.getFullPathName() + ".");
+
+    return juce::Result::ok();
+}
+
+juce::PropertiesFile::Options PresetFiles::MakePresetFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "PluginPreset";
+    options.filenameSuffix = fileSuffix;
+    options.folderName = "Quorvane/OV7391/Presets/";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = true;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+juce::File PresetFiles::GetDefaultPresetFile()
+{
+    auto options = MakePresetFileOptions();
+    options.commonToAllUsers = false;
+
+   #if JUCE_MAC
+    return options.getDefaultFile();
+   #else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (options.folderName)
+        .getChildFile (options.applicationName)
+        .withFileExtension (options.filenameSuffix);
+   #endif
+}
+
+void PresetFiles::LoadPresetFromFile (juce::AudioProcessor& processor)
+{
+    StartChooser ("Load Sequence Preset")->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [&processor] (const juce::FileChooser& chooser)
+        {
+            ReleaseChooser (chooser);
+            const auto file = chooser.getResult();
+
+            if (file == juce::File())
+                return;
+
+            const auto result = LoadPreset (processor, file);
+
+            if (result.failed())
+                ShowFailure ("Load Preset", result.getErrorMessage());
+        });
+}
+
+void PresetFiles::SavePresetToFile (juce::AudioProcessor& processor)
+{
+    StartChooser ("Save Preset")->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [&processor] (const juce::FileChooser& chooser)
+        {
+            ReleaseChooser (chooser);
+            const auto file = chooser.getResult();
+
+            if (file == juce::File())
+                return;
+
+            const auto result = SavePreset (processor, file);
+
+            if (result.failed())
+                ShowFailure ("Save Preset", result.getErrorMessage());
+        });
+}

@@ -1,0 +1,657 @@
+// The host of the sibling sequencer: finding its bundle, asynchronous creation, processing and the
+// four outputs, state, editor, unloading under a running audio thread, and the whole chain from a
+// built plug-in bundle, loaded as a host loads it, down to the MIDI it sends.
+//
+// The sequencer used here is the stand-in built from tests/fixtures/caldrin: its outputs 1..4 hold the
+// values of its parameters "Out1".."Out4".
+
+#include "TestHost.h"
+
+#include "engine/CaldrinPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <gtest/gtest.h>
+
+namespace juce
+{
+// JUCE's own step of the Linux message loop (juce_linux_Messaging.cpp); the tests own the message
+// thread and turn it by hand, as modal loops are off.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+using namespace std::chrono_literals;
+
+const juce::File pluginDir { OLVARIN_PLUGIN_DIR };
+const juce::File vst3Dir = pluginDir.getChildFile ("VST3");
+const juce::File lv2Dir = pluginDir.getChildFile ("LV2");
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Runs the message loop until done() holds or the limit passes (a bound against a hang, not a timing).
+template <typename Predicate>
+bool PumpUntil (Predicate done, std::chrono::milliseconds limit = 30s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (1ms);
+    }
+
+    return true;
+}
+
+void DrainMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
+juce::AudioProcessorParameter* FindParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+struct Warning
+{
+    int count = 0;
+    juce::String title, message;
+};
+
+// A host object pointed at the built stand-in, prepared, with failures collected instead of shown.
+struct StandInHost
+{
+    explicit StandInHost (int wrapperType = juce::AudioProcessor::wrapperType_VST3,
+                          const juce::File& folder = vst3Dir)
+        : host (wrapperType)
+    {
+        host.SetSearchFolderForTests (folder);
+        host.SetWarningPresenter ([this] (const juce::String& title, const juce::String& message)
+                                  {
+                                      ++warning.count;
+                                      warning.title = title;
+                                      warning.message = message;
+                                  });
+        host.Prepare (sampleRate, blockSize);
+    }
+
+    bool LoadAndWait()
+    {
+        host.Load();
+        return PumpUntil ([this] { return host.IsLoaded() || warning.count > 0; }) && host.IsLoaded();
+    }
+
+    void SetOutput (int k, float value)
+    {
+        auto* parameter = FindParameter (*host.GetInstance(), "Out" + juce::String (k + 1));
+        ASSERT_NE (parameter, nullptr);
+        parameter->setValue (value);
+    }
+
+    // One block through the hosted instance; returns output k at sample 0 and at the block's last sample.
+    std::pair<float, float> ProcessAndRead (int k, int numSamples = 256)
+    {
+        block.setSize (2, numSamples, false, false, true);
+        midi.clear();
+        host.ProcessHostedPlugin (block, midi, nullptr);
+        host.ReadHostedOutputs (0);
+        const float first = *host.GetOutputAddress (k);
+        host.ReadHostedOutputs (numSamples - 1);
+        return { first, *host.GetOutputAddress (k) };
+    }
+
+    juce::String SavedStateText()
+    {
+        juce::MemoryBlock state;
+        bool editorOpen = true;
+        EXPECT_TRUE (host.GetHostedState (state, editorOpen));
+        EXPECT_FALSE (editorOpen);
+        return state.toBase64Encoding();
+    }
+
+    CaldrinPlugin host;
+    Warning warning;
+    juce::AudioBuffer<float> block { 2, 256 };
+    juce::MidiBuffer midi;
+};
+
+// The stand-in's own state with output 1 at the given value, as a loaded instance saves it.
+juce::String StandInStateText (float output1)
+{
+    StandInHost standIn;
+
+    if (! standIn.LoadAndWait())
+        return {};
+
+    standIn.SetOutput (0, output1);
+    standIn.ProcessAndRead (0);
+    return standIn.SavedStateText();
+}
+
+// A patch whose only output is VCA 1 as controller 1 to the host, fed by the sequencer's first output
+// (route 7 = source 25) at unit amount and zero base level, with the sequencer's state attached.
+juce::MemoryBlock PatchFedBySequencer (const juce::String& sequencerState)
+{
+    juce::XmlElement root ("QV_OV7391_PluginPreset");
+    root.setAttribute ("Version", "1.0");
+
+    auto* output = root.createNewChildElement ("MidiOutput");
+    output->setAttribute ("DeviceName", "MIDI2HOST");
+    output->setAttribute ("Channel", 1);
+    output->setAttribute ("Outmode", 0);
+    output->setAttribute ("MsgRate", 32);
+
+    for (int target = 0; target < 4; ++target)
+    {
+        auto* t = output->createNewChildElement ("MidiTarget" + juce::String (target));
+        t->setAttribute ("CCMSB", target == 0 ? 1 : 2);
+        t->setAttribute ("CCLSB", -1);
+        t->setAttribute ("Active", target == 0 ? 1.0 : 0.0);
+        t->setAttribute ("RangeMinVal", 0);
+        t->setAttribute ("RangeMaxVal", 127);
+    }
+
+    auto* parameters = root.createNewChildElement ("Parameter");
+    parameters->setAttribute ("VCA1:InitalGain", 0.0);
+    parameters->setAttribute ("VCA1:SRCAmount1", 1.0);
+    parameters->setAttribute ("VCA1:OutputOn", 1.0);
+
+    root.createNewChildElement ("Routing")->setAttribute ("ROUTE7", 25);
+
+    auto* caldrin = root.createNewChildElement ("Caldrin");
+    caldrin->setAttribute ("CALDRA_EditorOpen", 0);
+    caldrin->setAttribute ("CALDRA_State", sequencerState);
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
+    return blob;
+}
+
+// Value of the last message for controller 1 in the buffer, or -1.
+int LastController1Value (const juce::MidiBuffer& midi)
+{
+    int value = -1;
+
+    for (const auto& m : testhost::Messages (midi))
+        if (m.isController() && m.getControllerNumber() == 1)
+            value = m.getControllerValue();
+
+    return value;
+}
+
+// Sequencer output 1 at 0.5 through VCA 1 at unit amount: 0.5 x 127 truncated.
+constexpr float sequencerOutput = 0.5f;
+constexpr int expectedController = 63;
+} // namespace
+
+//==============================================================================
+TEST (CaldrinHost, LooksForTheBundleOfItsOwnFormatAndCachesTheAnswer)
+{
+    struct Case { int wrapperType; juce::File folder; bool available; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, vst3Dir, true },
+        { juce::AudioProcessor::wrapperType_LV2, lv2Dir, true },
+        { juce::AudioProcessor::wrapperType_Undefined, vst3Dir, true },
+        { juce::AudioProcessor::wrapperType_VST3, lv2Dir, false },
+        { juce::AudioProcessor::wrapperType_LV2, vst3Dir, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        CaldrinPlugin host (c.wrapperType);
+        host.SetSearchFolderForTests (c.folder);
+        EXPECT_EQ (host.IsPluginFileAvailable(), c.available) << c.wrapperType << " in " << c.folder.getFullPathName();
+    }
+
+    // Without a bundle of its own (this test program), nothing is found beside it.
+    EXPECT_FALSE (CaldrinPlugin (juce::AudioProcessor::wrapperType_VST3).IsPluginFileAvailable());
+
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().getChildFile ("QV_Caldrin.vst3").createDirectory());
+    CaldrinPlugin host (juce::AudioProcessor::wrapperType_VST3);
+    host.SetSearchFolderForTests (folder.getFile());
+    EXPECT_TRUE (host.IsPluginFileAvailable());
+    ASSERT_TRUE (folder.getFile().deleteRecursively());
+    EXPECT_TRUE (host.IsPluginFileAvailable()) << "the answer holds for the life of the host object";
+}
+
+class CaldrinHostFormats : public ::testing::TestWithParam<int> {};
+
+TEST_P (CaldrinHostFormats, LoadsProcessesAndReadsChannelsTwoFourSixEight)
+{
+    const bool lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    StandInHost standIn (GetParam(), lv2 ? lv2Dir : vst3Dir);
+
+    EXPECT_FALSE (standIn.host.IsLoaded());
+    EXPECT_EQ (standIn.ProcessAndRead (0), std::make_pair (0.0f, 0.0f)) << "nothing loaded reads 0";
+
+    int readyCalls = 0;
+    standIn.host.LoadWithCallback ([&] (CaldrinPlugin& loaded) { EXPECT_EQ (&loaded, &standIn.host); ++readyCalls; });
+    ASSERT_TRUE (PumpUntil ([&] { return standIn.host.IsLoaded() || standIn.warning.count > 0; }))
+        << standIn.warning.message;
+    ASSERT_TRUE (standIn.host.IsLoaded()) << standIn.warning.message;
+    EXPECT_EQ (readyCalls, 1);
+    EXPECT_EQ (standIn.host.GetInstance()->getName(), "Caldrin");
+
+    const float values[] = { 0.125f, 0.25f, 0.5f, 0.75f };
+
+    for (int k = 0; k < 4; ++k)
+        standIn.SetOutput (k, values[k]);
+
+    standIn.ProcessAndRead (0); // parameter changes reach the instance with a block
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto [first, last] = standIn.ProcessAndRead (k);
+        EXPECT_FLOAT_EQ (first, values[k]) << "output " << k + 1;
+        EXPECT_FLOAT_EQ (last, values[k]) << "output " << k + 1;
+    }
+
+    standIn.host.ReadHostedOutputs (256);
+    EXPECT_EQ (*standIn.host.GetOutputAddress (0), 0.0f) << "a sample past the block reads 0";
+
+    standIn.host.LoadWithCallback ([&] (CaldrinPlugin&) { ++readyCalls; });
+    DrainMessages();
+    EXPECT_EQ (readyCalls, 1) << "a load with an instance present drops its callback";
+
+    standIn.host.UnloadPlugin();
+    EXPECT_FALSE (standIn.host.IsLoaded());
+    EXPECT_EQ (standIn.host.GetInstance(), nullptr);
+    EXPECT_EQ (standIn.ProcessAndRead (3), std::make_pair (0.0f, 0.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P (CaldrinHost, CaldrinHostFormats,
+                          ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
+                          [] (const auto& info) { return info.param == juce::AudioProcessor::wrapperType_LV2 ? "LV2" : "VST3"; });
+
+TEST (CaldrinHost, BlocksLongerThanPreparedAreSkippedNotAllocated)
+{
+    StandInHost standIn;
+    ASSERT_TRUE (standIn.LoadAndWait());
+    standIn.SetOutput (1, 0.5f);
+    standIn.ProcessAndRead (1);
+    EXPECT_FLOAT_EQ (standIn.ProcessAndRead (1, blockSize).first, 0.5f);
+    EXPECT_EQ (standIn.ProcessAndRead (1, blockSize + 1), std::make_pair (0.0f, 0.0f));
+    EXPECT_FLOAT_EQ (standIn.ProcessAndRead (1, 64).second, 0.5f);
+}
+
+TEST (CaldrinHost, SavedStateIsAppliedToTheInstanceItStarts)
+{
+    const auto saved = StandInStateText (0.75f);
+    ASSERT_TRUE (saved.isNotEmpty());
+
+    // Arriving on the message thread before any instance exists: kept, and a load starts.
+    StandInHost restored;
+    restored.host.SetState (saved);
+    ASSERT_TRUE (PumpUntil ([&] { return restored.host.IsLoaded(); }));
+    EXPECT_FLOAT_EQ (restored.ProcessAndRead (0).first, 0.75f);
+
+    // With an instance present it is applied at once.
+    restored.SetOutput (0, 0.25f);
+    restored.ProcessAndRead (0);
+    restored.host.SetState (saved);
+    restored.ProcessAndRead (0);
+    EXPECT_FLOAT_EQ (restored.ProcessAndRead (0).first, 0.75f);
+}
+
+TEST (CaldrinHost, StatesFromHostThreadsStartOneInstanceWithTheLastState)
+{
+    const auto first = StandInStateText (0.25f);
+    const auto last = StandInStateText (0.5f);
+    ASSERT_TRUE (first.isNotEmpty() && last.isNotEmpty());
+
+    StandInHost restored;
+    std::thread hostThread ([&]
+                            {
+                                for (int n = 0; n < 4; ++n)
+                                    restored.host.SetState (first);
+
+                                restored.host.SetState (last);
+                            });
+    hostThread.join();
+
+    ASSERT_TRUE (PumpUntil ([&] { return restored.host.IsLoaded(); }));
+    const auto* instance = restored.host.GetInstance();
+    DrainMessages();
+    EXPECT_EQ (restored.host.GetInstance(), instance) << "later requests must not replace the instance";
+    EXPECT_FLOAT_EQ (restored.ProcessAndRead (0).first, 0.5f);
+}
+
+TEST (CaldrinHost, DamagedStateTextIsRefused)
+{
+    const auto good = StandInStateText (0.75f);
+    ASSERT_TRUE (good.isNotEmpty());
+    const auto payload = good.fromFirstOccurrenceOf (".", false, false);
+
+    const juce::String damaged[] = {
+        "",
+        "no dot at all",
+        "." + payload,
+        "-5." + payload,
+        "4000000000." + payload,
+        "99999999999999999999." + payload,
+        juce::String (payload.length()) + "." + payload,  // claims more bytes than the text holds
+        "12abc." + payload,
+        good.substring (0, good.length() / 2) + "\x01" + good.substring (good.length() / 2),
+    };
+
+    // Without an instance a refused state starts nothing.
+    for (const auto& text : damaged)
+    {
+        StandInHost fresh;
+        fresh.host.SetState (text);
+        DrainMessages();
+        EXPECT_FALSE (fresh.host.IsLoaded()) << text;
+    }
+
+    // With an instance the refused state leaves its state as it was.
+    StandInHost loaded;
+    ASSERT_TRUE (loaded.LoadAndWait());
+    loaded.SetOutput (0, 0.25f);
+    loaded.ProcessAndRead (0);
+
+    for (const auto& text : damaged)
+    {
+        loaded.host.SetState (text);
+        loaded.ProcessAndRead (0);
+        EXPECT_FLOAT_EQ (loaded.ProcessAndRead (0).first, 0.25f) << text;
+    }
+}
+
+TEST (CaldrinHost, FailedCreationWarnsAndKeepsTheCallbackForTheNextLoad)
+{
+    // A bundle folder of the right name with nothing loadable inside.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().getChildFile ("QV_Caldrin.vst3").createDirectory());
+
+    StandInHost standIn (juce::AudioProcessor::wrapperType_VST3, folder.getFile());
+    ASSERT_TRUE (standIn.host.IsPluginFileAvailable());
+
+    int readyCalls = 0;
+    standIn.host.LoadWithCallback ([&] (CaldrinPlugin&) { ++readyCalls; });
+    ASSERT_TRUE (PumpUntil ([&] { return standIn.warning.count > 0; }));
+
+    EXPECT_EQ (standIn.warning.count, 1);
+    EXPECT_EQ (standIn.warning.title, "Couldn't create filter");
+    EXPECT_TRUE (standIn.warning.message.isNotEmpty()) << "the framework's reason is shown";
+    EXPECT_FALSE (standIn.host.IsLoaded());
+    EXPECT_EQ (readyCalls, 0);
+    EXPECT_EQ (standIn.ProcessAndRead (0), std::make_pair (0.0f, 0.0f));
+
+    standIn.warning = {};
+    standIn.host.SetSearchFolderForTests (vst3Dir);
+    ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
+    EXPECT_EQ (readyCalls, 1);
+}
+
+TEST (CaldrinHost, FailedCreationWithoutADisplayIsLoggedNotShown)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        GTEST_SKIP() << "a display is present: the warning would open a window";
+
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } logger;
+
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().getChildFile ("QV_Caldrin.vst3").createDirectory());
+
+    {
+        CaldrinPlugin host (juce::AudioProcessor::wrapperType_VST3); // with its own warning presenter
+        host.SetSearchFolderForTests (folder.getFile());
+        juce::Logger::setCurrentLogger (&logger);
+        host.Load();
+        const bool reported = PumpUntil ([&] { return ! logger.messages.isEmpty(); });
+        juce::Logger::setCurrentLogger (nullptr);
+
+        ASSERT_TRUE (reported);
+        EXPECT_TRUE (logger.messages[0].startsWith ("Couldn't create filter: ")) << logger.messages[0];
+        EXPECT_FALSE (host.IsLoaded());
+    }
+}
+
+TEST (CaldrinHost, CompletionAfterTheHostIsGoneIsDropped)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().getChildFile ("QV_Caldrin.lv2").createDirectory());
+
+    {
+        // An LV2 bundle without a plug-in: the failure is delivered by a message that cannot be withdrawn.
+        StandInHost failing (juce::AudioProcessor::wrapperType_LV2, folder.getFile());
+        failing.host.Load();
+        StandInHost loading;
+        loading.host.Load();
+    }
+
+    DrainMessages();
+    SUCCEED();
+}
+
+TEST (CaldrinHost, EditorAndViewParametersOfTheInstance)
+{
+    StandInHost standIn;
+    EXPECT_EQ (standIn.host.CreateEditorIfNeeded(), nullptr);
+    ASSERT_TRUE (standIn.LoadAndWait());
+
+    auto& instance = *standIn.host.GetInstance();
+    EXPECT_NE (FindParameter (instance, "OvUIScale"), nullptr);
+    EXPECT_NE (FindParameter (instance, "OvExtWindow"), nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (standIn.host.CreateEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (standIn.host.CreateEditorIfNeeded(), editor.get()) << "one editor per instance";
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getHeight(), 600);
+
+    juce::MemoryBlock state;
+    bool editorOpen = false;
+    ASSERT_TRUE (standIn.host.GetHostedState (state, editorOpen));
+    EXPECT_TRUE (editorOpen);
+
+    editor.reset();
+    standIn.host.UnloadPlugin();
+}
+
+TEST (CaldrinHost, UnloadingAndReloadingWhileTheAudioThreadProcesses)
+{
+    StandInHost standIn;
+    ASSERT_TRUE (standIn.LoadAndWait());
+    standIn.SetOutput (2, 0.5f);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, strayValues { 0 };
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 128);
+                           juce::MidiBuffer midi;
+
+                           while (! stop.load())
+                           {
+                               standIn.host.ProcessHostedPlugin (block, midi, nullptr);
+
+                               for (int i = 0; i < block.getNumSamples(); ++i)
+                               {
+                                   standIn.host.ReadHostedOutputs (i);
+                                   const float v = *standIn.host.GetOutputAddress (2);
+
+                                   if (v != 0.0f && v != 0.5f)
+                                       ++strayValues;
+                               }
+
+                               ++blocks;
+                           }
+                       });
+
+    for (int cycle = 0; cycle < 5; ++cycle)
+    {
+        const int before = blocks.load();
+        ASSERT_TRUE (PumpUntil ([&] { return blocks.load() > before + 20; }));
+        standIn.host.UnloadPlugin();
+        EXPECT_FALSE (standIn.host.IsLoaded());
+        ASSERT_TRUE (standIn.LoadAndWait());
+        standIn.SetOutput (2, 0.5f);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (strayValues.load(), 0);
+}
+
+//==============================================================================
+// The processor's side: availability, and the sequencer's outputs as routing sources.
+
+TEST (CaldrinHost, ProcessorWithoutTheBundleKeepsTheModuleOff)
+{
+    testhost::Host host;
+    auto& caldrin = *host.processor->caldrinHost;
+    EXPECT_FALSE (caldrin.IsPluginFileAvailable());
+
+    // A state that carries a sequencer state does not start a load when the bundle is missing.
+    const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
+    host.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    DrainMessages();
+    host.Process (blockSize);
+    EXPECT_FALSE (caldrin.IsLoaded());
+
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (*caldrin.GetOutputAddress (k), 0.0f);
+}
+
+TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
+{
+    const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
+
+    testhost::Host host;
+    host.processor->caldrinHost->SetSearchFolderForTests (vst3Dir);
+    host.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_TRUE (PumpUntil ([&] { return host.processor->caldrinHost->IsLoaded(); }));
+
+    int value = -1;
+
+    for (int n = 0; n < 20 && value != expectedController; ++n)
+        if (const int v = LastController1Value (host.Process (blockSize)); v >= 0)
+            value = v;
+
+    EXPECT_EQ (value, expectedController);
+
+    // Saved with the sequencer loaded: the state names it, and restores it with its own state.
+    juce::MemoryBlock saved;
+    host.processor->getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto* caldrin = xml->getChildByName ("Caldrin");
+    ASSERT_NE (caldrin, nullptr);
+    EXPECT_TRUE (caldrin->getStringAttribute ("CALDRA_State").isNotEmpty());
+
+    testhost::Host restored;
+    restored.processor->caldrinHost->SetSearchFolderForTests (vst3Dir);
+    restored.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (PumpUntil ([&] { return restored.processor->caldrinHost->IsLoaded(); }));
+    restored.Process (blockSize);
+    EXPECT_FLOAT_EQ (*restored.processor->caldrinHost->GetOutputAddress (0), sequencerOutput);
+}
+
+//==============================================================================
+// The built plug-in, loaded from its bundle the way a host loads it; it finds the stand-in beside
+// its own bundle and runs it on its own message thread.
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> LoadBuiltPlugin (juce::AudioPluginFormatManager& formats)
+{
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "VST3")
+            format->findAllTypesForFile (found, vst3Dir.getChildFile ("Olvarin7391.vst3").getFullPathName());
+
+    if (found.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto plugin = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+// JUCE's VST3 hosting keeps a plug-in's state as the component's stream inside its own document; a
+// host restoring a saved project hands over the plug-in's blob that way.
+juce::MemoryBlock AsVst3HostState (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement document ("VST3PluginState");
+    document.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (document, state);
+    return state;
+}
+
+// Processes blocks (with the transport rolling) until controller 1 carries the expected value.
+int RunUntilController (juce::AudioPluginInstance& plugin, testhost::TestPlayHead& playHead, int expected)
+{
+    juce::AudioBuffer<float> audio (juce::jmax (1, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    int value = -1;
+
+    PumpUntil ([&]
+               {
+                   audio.clear();
+                   midi.clear();
+                   plugin.processBlock (audio, midi);
+                   playHead.ppq += blockSize * playHead.bpm / 60.0 / sampleRate;
+
+                   if (const int v = LastController1Value (midi); v >= 0)
+                       value = v;
+
+                   return value == expected;
+               });
+
+    return value;
+}
+} // namespace
+
+TEST (CaldrinHost, BuiltPluginLoadsTheSequencerBesideItAndSendsItsOutput)
+{
+    const auto blob = AsVst3HostState (PatchFedBySequencer (StandInStateText (sequencerOutput)));
+
+    juce::AudioPluginFormatManager formats;
+    auto plugin = LoadBuiltPlugin (formats);
+    ASSERT_NE (plugin, nullptr) << "Olvarin7391.vst3 not built in " << vst3Dir.getFullPathName();
+
+    testhost::TestPlayHead playHead;
+    plugin->setPlayHead (&playHead);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController);
+
+    // Its saved state brings the sequencer back, with the sequencer's own state, in a new instance.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    plugin->releaseResources();
+    plugin.reset();
+
+    auto reloaded = LoadBuiltPlugin (formats);
+    ASSERT_NE (reloaded, nullptr);
+    testhost::TestPlayHead playHead2;
+    reloaded->setPlayHead (&playHead2);
+    reloaded->prepareToPlay (sampleRate, blockSize);
+    reloaded->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (RunUntilController (*reloaded, playHead2, expectedController), expectedController);
+    reloaded->releaseResources();
+}

@@ -1,0 +1,78 @@
+# Shared helpers of the real-host tests; sourced, not run.
+# Every background process a test starts is recorded and ended on exit, newest first.
+
+HOSTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BUILDS=(Olvarin7391 Olvarin7391Kesta Olvarin7391Vorn)
+URI_BASE="https://quorvane.org/plugins"
+started_pids=()
+
+uri_of() { echo "$URI_BASE/$(echo "$1" | tr '[:upper:]' '[:lower:]')"; }
+
+log() { echo "[$(basename "$0" .sh)] $*"; }
+fail() { echo "[$(basename "$0" .sh)] FAIL: $*" >&2; exit 1; }
+
+# Exits 0 with a SKIPPED line when one of the programs is missing.
+need_programs() {
+    local missing=()
+    for program in "$@"; do command -v "$program" > /dev/null || missing+=("$program"); done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "SKIPPED $(basename "$0"): not installed: ${missing[*]} (packages in tests/hosts/packages.txt)"
+        exit 0
+    fi
+}
+
+start_background() { # name, command...: runs the command in the background, output to $work/<name>.log
+    local name=$1; shift
+    "$@" > "$work/$name.log" 2>&1 &
+    started_pids+=($!)
+}
+
+stop_started() {
+    local i
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+        kill "${started_pids[$i]}" 2> /dev/null || true
+    done
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
+        # Give each a moment to end cleanly, then force it.
+        for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "${started_pids[$i]}" 2> /dev/null || break; sleep 0.2; done
+        kill -9 "${started_pids[$i]}" 2> /dev/null || true
+    done
+    started_pids=()
+}
+
+# A scratch folder ($work) with a home of its own, removed on exit unless KEEP_HOST_TEST_FILES is set.
+make_workdir() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/olvarin-$(basename "$0" .sh).XXXXXX")
+    export HOME="$work/home"
+    mkdir -p "$HOME"
+    trap 'status=$?; stop_started; if [ $status -ne 0 ]; then dump_logs; fi; [ -n "${KEEP_HOST_TEST_FILES:-}" ] || rm -rf "$work"; exit $status' EXIT
+    trap 'exit 130' INT TERM
+}
+
+dump_logs() {
+    for f in "$work"/*.log; do
+        [ -f "$f" ] || continue
+        echo "----- $(basename "$f") (last 40 lines)" >&2
+        tail -n 40 "$f" >&2
+    done
+}
+
+# Copies the three LV2 bundles into $work/lv2 (only ours: hosts then see nothing else of the build).
+copy_lv2_bundles() {
+    local build_dir=$1
+    mkdir -p "$work/lv2"
+    for build in "${BUILDS[@]}"; do
+        [ -f "$build_dir/plugins/LV2/$build.lv2/manifest.ttl" ] || fail "no LV2 bundle $build_dir/plugins/LV2/$build.lv2"
+        cp -r "$build_dir/plugins/LV2/$build.lv2" "$work/lv2/"
+    done
+    export LV2_PATH="$work/lv2"
+}
+
+# Waits up to $2 seconds until the file $1 exists and holds the regular expression $3.
+wait_for_text() {
+    local file=$1 seconds=$2 pattern=$3 waited=0
+    until grep -q -E "$pattern" "$file" 2> /dev/null; do
+        sleep 0.2; waited=$((waited + 1))
+        [ $waited -lt $((seconds * 5)) ] || return 1
+    done
+}

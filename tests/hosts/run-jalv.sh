@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# jalv, a plain LV2 host, on a JACK server with the dummy driver: each LV2 build loads with the host
+# patch as its saved state (output to the host), and what comes out of its MIDI port is checked
+# while the transport rolls and after it stops (check_midi_dump.py), with notes sent in throughout.
+#
+# usage: run-jalv.sh BUILD_DIR
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+build_dir=$(cd "${1:?usage: run-jalv.sh BUILD_DIR}" && pwd)
+
+need_programs jackd jalv jack_lsp jack_connect jack_midi_dump jack_transport jack_midiseq python3
+make_workdir
+copy_lv2_bundles "$build_dir"
+
+export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="olvarin-hosts-$$"
+
+# A long period leaves a loaded machine time to finish each cycle (the server runs without real-time
+# scheduling); the checker also copes with the odd overrun.
+period=1024
+start_background jackd jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p $period
+for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
+jack_lsp > /dev/null 2>&1 || fail "the JACK server did not start"
+
+wait_for_port() { # port, seconds
+    for _ in $(seq $(($2 * 5))); do jack_lsp 2> /dev/null | grep -qx "$1" && return 0; sleep 0.2; done
+    fail "no JACK port $1"
+}
+
+transport() { timeout 10 sh -c "echo $1 | jack_transport" > /dev/null 2>&1 || fail "jack_transport $1"; }
+
+stop_pid() { # ends one of our background processes, forcibly when it does not end within 2 s
+    kill "$1" 2> /dev/null || true
+    for _ in $(seq 10); do kill -0 "$1" 2> /dev/null || break; sleep 0.2; done
+    kill -9 "$1" 2> /dev/null || true
+    wait "$1" 2> /dev/null || true
+}
+
+# Captures the plug-in's MIDI output into $work/<name>.dump while the given commands run.
+capture() { # client, name, commands...
+    local client=$1 name=$2; shift 2
+    jack_midi_dump -a "$name" > "$work/$name.dump" 2> "$work/$name.log" &
+    local pid=$!
+    started_pids+=($pid)
+    wait_for_port "$name:input" 10
+    jack_connect "$client:out" "$name:input"
+    "$@"
+    sleep 0.3
+    stop_pid $pid
+}
+
+rolling_then_stop() { transport play; sleep 2.3; transport stop; sleep 0.4; }
+
+failures=0
+for build in "${BUILDS[@]}"; do
+    uri=$(uri_of "$build")
+    client="olv-$build"
+    python3 "$HOSTS_DIR/olvarin_state.py" lv2-state "$HOSTS_DIR/host-patch.xml" "$uri" "$work/state-$build"
+
+    # jalv reads commands from its standard input: it gets a pipe that stays open and silent.
+    mkfifo "$work/$build.in"
+    exec 3<> "$work/$build.in"
+    jalv -n "$client" -x -l "$work/state-$build" < "$work/$build.in" > "$work/jalv-$build.log" 2>&1 &
+    jalv_pid=$!
+    started_pids+=($jalv_pid)
+    exec 3>&-
+    wait_for_port "$client:out" 20
+
+    jack_midiseq "seq-$build" 24000 0 60 6000 12000 64 6000 > "$work/seq-$build.log" 2>&1 &
+    seq_pid=$!
+    started_pids+=($seq_pid)
+    wait_for_port "seq-$build:out" 10
+    jack_connect "seq-$build:out" "$client:in"
+    sleep 0.5
+
+    capture "$client" "rolling-$build" rolling_then_stop
+    capture "$client" "stopped-$build" sleep 1.2
+
+    if python3 "$HOSTS_DIR/check_midi_dump.py" "$work/rolling-$build.dump" "$work/stopped-$build.dump" $period > "$work/check-$build.txt"; then
+        log "$build ($uri): ok"
+        cat "$work/check-$build.txt"
+    else
+        log "$build ($uri): FAILED"
+        cat "$work/check-$build.txt"
+        failures=$((failures + 1))
+    fi
+
+    stop_pid $seq_pid
+    stop_pid $jalv_pid
+    transport "locate 0"
+done
+
+[ $failures -eq 0 ] || fail "$failures of ${#BUILDS[@]} LV2 builds failed in jalv"
+log "all ${#BUILDS[@]} LV2 builds passed in jalv"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The two typefaces compiled into the plug-in, loaded from memory once per process.
+
+    Kept until JUCE shuts down (after every look-and-feel that hands them out is gone), so editors
+    that open and close repeatedly never reload the font files.
+*/
+class EmbeddedTypefaces : private juce::DeletedAtShutdown
+{
+public:
+    EmbeddedTypefaces();
+    ~EmbeddedTypefaces() override;
+
+    /** Bitstream Vera Sans Mono: the face of all text. */
+    juce::Typeface::Ptr GetMonospace() const;
+    /** The condensed display face. */
+    juce::Typeface::Ptr GetCondensed() const;
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaces, false)
+
+private:
+    const juce::Typeface::Ptr monospace;
+    const juce::Typeface::Ptr condensed;
+
+    JUCE_DECLARE_NON_COPYABLE (EmbeddedTypefaces)
+};
