@@ -25,7 +25,7 @@ juce::String FormatField (int value)
     return juce::String (v).paddedLeft ('0', fieldWidth);
 }
 
-// One four-character piece as an integer prefix; a piece without digits or beyond the text reads 0.
+// One four-character field as an integer prefix; a field without digits or beyond the text reads 0.
 int ReadField (const juce::String& text, int fieldIndex)
 {
     const int start = fieldIndex * fieldWidth;

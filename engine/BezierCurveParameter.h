@@ -32,7 +32,7 @@ struct BezierCurveData
     int numSegments = 0;
 };
 
-// A user-drawn waveform: up to maxPoints points joined by cubic Bezier pieces.
+// A user-drawn waveform: up to maxPoints points joined by cubic Bezier spans.
 //
 // The points are edited on the message thread and saved or restored on whatever thread the host
 // chooses, so every access to the records and counts goes through pointLock. Code that edits

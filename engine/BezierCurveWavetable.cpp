@@ -7,13 +7,13 @@ namespace CoreAudio
 namespace
 {
 // The bisection below converges in about twenty steps for any curve whose control points lie inside
-// their piece. Control points far outside it (possible in a stored file) can make the x polynomial
+// their span. Control points far outside it (possible in a stored file) can make the x polynomial
 // so steep that no single-precision s comes within the tolerance; the cap ends the search there
 // instead of looping for ever.
 constexpr int maxBisectionSteps = 64;
 constexpr float bisectionTolerance = 0.001f;
 
-// Normalised x along a piece: 0 at its start, 1 at its end, control points at t and w.
+// Normalised x along a span: 0 at its start, 1 at its end, control points at t and w.
 float CurveX (float s, float t, float w) noexcept
 {
     const double sd = s, u = 1.0 - sd;
@@ -57,10 +57,10 @@ void BezierCurveWavetable::RenderSegmentRange (int firstPoint, int lastPoint)
     const int start = juce::jmax (0, firstPoint);
 
     for (int k = start; k < last; ++k)
-        RenderPiece (curve.points[(size_t) k], curve.points[(size_t) k + 1]);
+        RenderSpan (curve.points[(size_t) k], curve.points[(size_t) k + 1]);
 }
 
-void BezierCurveWavetable::RenderPiece (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to)
+void BezierCurveWavetable::RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to)
 {
     if (drawAreaWidth <= 0)
         return;

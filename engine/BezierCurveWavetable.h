@@ -32,14 +32,14 @@ public:
 
     // Renders the whole curve.
     void RenderWavetable();
-    // Renders the pieces between points firstPoint and lastPoint; entries no piece reaches keep
+    // Renders the spans between points firstPoint and lastPoint; entries no span reaches keep
     // their values.
     void RenderSegmentRange (int firstPoint, int lastPoint);
 
     const int tableSize;
 
 private:
-    void RenderPiece (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to);
+    void RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to);
     void StoreEntry (int index, double value) noexcept;
 
     std::unique_ptr<double[]> table;

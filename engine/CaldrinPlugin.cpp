@@ -1,7 +1,11 @@
 #include "engine/CaldrinPlugin.h"
 
+#include "engine/MemoryBlockText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <limits>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -28,38 +32,6 @@ juce::File FolderHoldingOwnBundle()
             return folder.getParentDirectory();
 
     return binary.getParentDirectory();
-}
-
-// A saved state is untrusted text in JUCE's memory-block form ("<byte count>.<six-bit characters>").
-// JUCE allocates whatever byte count the text claims before decoding, so a damaged count could ask for
-// gigabytes or a negative size: the count must be plain digits and covered by the characters present.
-bool DecodeStateText (const juce::String& text, juce::MemoryBlock& decoded)
-{
-    static const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
-
-    const int dot = text.indexOfChar ('.');
-    const auto count = text.substring (0, dot).trim();
-
-    if (dot <= 0 || count.isEmpty() || count.length() > 10 || ! count.containsOnly ("0123456789"))
-        return false;
-
-    juce::int64 numCharacters = 0;
-
-    for (auto p = text.getCharPointer() + dot + 1; ! p.isEmpty(); ++p)
-    {
-        if (juce::CharacterFunctions::isWhitespace (*p))
-            continue;
-
-        if (! alphabet.containsChar (*p))
-            return false;
-
-        ++numCharacters;
-    }
-
-    if (count.getLargeIntValue() * 8 > numCharacters * 6)
-        return false;
-
-    return decoded.fromBase64Encoding (text);
 }
 
 void ShowWarningBox (const juce::String& title, const juce::String& message)
@@ -207,19 +179,6 @@ void CaldrinPlugin::LoadWithCallback (ReadyCallback ready)
     Load();
 }
 
-void CaldrinPlugin::RequestLoad()
-{
-    // States arrive on host threads; the creation and everything it touches stays on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        Load();
-    else
-        juce::MessageManager::callAsync ([weakSelf = self]
-                                         {
-                                             if (auto* host = weakSelf.get())
-                                                 host->Load();
-                                         });
-}
-
 void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -234,68 +193,93 @@ void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
         return;
     }
 
-    ReadyCallback ready;
+    // One instance only: a creation that raced another is dropped.
+    if (instance != nullptr)
+        return;
+
+    created->enableAllBuses();
+
+    if (! pendingState.isEmpty())
     {
-        const std::lock_guard<std::mutex> lock (controlLock);
-
-        // One instance only: a creation that raced another is dropped.
-        if (instance != nullptr)
-            return;
-
-        EnsureBufferCapacity (blockSize);
-        created->enableAllBuses();
-
-        if (! pendingState.isEmpty())
-        {
-            created->setStateInformation (pendingState.getData(), (int) pendingState.getSize());
-            pendingState.reset();
-        }
-
-        instance = std::move (created);
-        loaded = true;
-
-        if (sampleRate > 0.0)
-        {
-            instance->prepareToPlay (sampleRate, blockSize);
-            prepared = true;
-        }
-
-        ready = std::move (pendingCallback);
-        pendingCallback = nullptr;
+        created->setStateInformation (pendingState.getData(), (int) pendingState.getSize());
+        pendingState.reset();
     }
 
-    // Outside the lock: the callback opens the editor and may call back into this object.
-    if (ready != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+        EnsureBufferCapacity (blockSize);
+        instance = std::move (created);
+        loaded = true;
+    }
+
+    PrepareInstance();
+
+    // Taken out first: the callback opens the editor and may call back into this object.
+    if (auto ready = std::exchange (pendingCallback, nullptr))
         ready (*this);
 }
 
 //==============================================================================
 void CaldrinPlugin::SetState (const juce::String& stateText)
 {
+    // A saved state is untrusted text: a damaged byte count must not decide what gets allocated, and
+    // the instance takes its size as an int.
     juce::MemoryBlock decoded;
 
-    if (! DecodeStateText (stateText, decoded))
+    if (! MemoryBlockText::Decode (stateText, decoded, (size_t) std::numeric_limits<int>::max()))
         return;
 
-    {
-        const std::lock_guard<std::mutex> lock (controlLock);
-
-        if (instance != nullptr)
-        {
-            instance->setStateInformation (decoded.getData(), (int) decoded.getSize());
-            return;
-        }
-
-        // A later state replaces one still waiting for the instance.
-        pendingState = std::move (decoded);
-    }
-
-    RequestLoad();
+    // JUCE's hosting takes state calls on the message thread, and a load must start there, once:
+    // a state from a host thread is handed over rather than racing the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ApplyState (decoded);
+    else
+        juce::MessageManager::callAsync ([weakSelf = self, decoded]
+                                         {
+                                             if (auto* host = weakSelf.get())
+                                                 host->ApplyState (decoded);
+                                         });
 }
 
-bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen) const
+void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
 {
-    const std::lock_guard<std::mutex> lock (controlLock);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (instance != nullptr)
+    {
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        return;
+    }
+
+    // A later state replaces one still waiting for the instance.
+    pendingState = state;
+    Load();
+}
+
+bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // The caller (a host saving its project) waits while the message thread asks the instance.
+        struct Request
+        {
+            CaldrinPlugin& host;
+            juce::MemoryBlock& state;
+            bool& editorOpen;
+            bool loaded;
+        } request { *this, state, editorOpen, false };
+
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* data) -> void*
+            {
+                auto& r = *static_cast<Request*> (data);
+                r.loaded = r.host.GetHostedState (r.state, r.editorOpen);
+                return nullptr;
+            },
+            &request);
+
+        return request.loaded;
+    }
 
     if (instance == nullptr)
         return false;
@@ -323,26 +307,42 @@ void CaldrinPlugin::EnsureBufferCapacity (int numSamples)
 
 void CaldrinPlugin::Prepare (double newSampleRate, int newBlockSize)
 {
-    const std::lock_guard<std::mutex> lock (controlLock);
-
-    sampleRate = newSampleRate;
-    blockSize = newBlockSize;
-
-    const bool hasInstance = instance != nullptr;
-
-    if (hasInstance)
     {
+        const std::lock_guard<std::mutex> lock (controlLock);
+        sampleRate = newSampleRate;
+        blockSize = newBlockSize;
+
+        // The audio thread skips the instance until it has been prepared for the new settings.
         prepared = false;
         WaitForProcessCallToEnd();
+        EnsureBufferCapacity (newBlockSize);
     }
 
-    EnsureBufferCapacity (newBlockSize);
+    // JUCE's hosting prepares an instance on the message thread only (it takes the message manager's
+    // lock), so a host thread must not wait for it here while holding anything.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        PrepareInstance();
+    else
+        juce::MessageManager::callAsync ([weakSelf = self]
+                                         {
+                                             if (auto* host = weakSelf.get())
+                                                 host->PrepareInstance();
+                                         });
+}
 
-    if (hasInstance)
-    {
-        instance->prepareToPlay (newSampleRate, newBlockSize);
-        prepared = true;
-    }
+void CaldrinPlugin::PrepareInstance()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const std::lock_guard<std::mutex> lock (controlLock);
+
+    if (instance == nullptr || sampleRate <= 0.0)
+        return;
+
+    prepared = false;
+    WaitForProcessCallToEnd();
+    instance->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
 }
 
 void CaldrinPlugin::ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)

@@ -11,10 +11,11 @@
 // exposes four of its output channels per sample as routing sources, hands out its editor and unloads it.
 //
 // Threads: Load, LoadWithCallback, OnPluginCreated, UnloadPlugin and editor access run on the message
-// thread; Prepare and SetState on whichever thread the host uses; ProcessHostedPlugin, ReadHostedOutputs
-// and the output addresses on the audio thread. The audio thread never locks or waits: it runs the
-// instance only inside a window announced by `processing`, and whoever removes or re-prepares the
-// instance first closes the door (`prepared` false) and then waits for that window to end.
+// thread; Prepare, SetState and GetHostedState on whichever thread the host uses; ProcessHostedPlugin,
+// ReadHostedOutputs and the output addresses on the audio thread. Every other call into the instance
+// is made on the message thread, as JUCE's hosting requires. The audio thread never locks or waits:
+// it runs the instance only inside a window announced by `processing`, and whoever removes or
+// re-prepares the instance first closes the door (`prepared` false) and then waits for that window.
 class CaldrinPlugin
 {
 public:
@@ -42,11 +43,15 @@ public:
     // Completion of the creation, on the message thread.
     void OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error);
 
-    // A saved state in memory-block text form: given to the instance, or kept until one has been created.
+    // A saved state in memory-block text form: given to the instance, or kept until one has been
+    // created. Damaged text is refused. From a host thread it is applied on the message thread.
     void SetState (const juce::String& stateText);
-    // The instance's state and whether its editor is open; false when nothing is loaded.
-    bool GetHostedState (juce::MemoryBlock& state, bool& editorOpen) const;
+    // The instance's state and whether its editor is open; false when nothing is loaded. From a host
+    // thread it waits for the message thread.
+    bool GetHostedState (juce::MemoryBlock& state, bool& editorOpen);
 
+    // From a host thread the instance itself is re-prepared on the message thread; the audio thread
+    // skips it until then.
     void Prepare (double newSampleRate, int newBlockSize);
     void ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
     void ReadHostedOutputs (int sample) noexcept;
@@ -68,7 +73,8 @@ public:
 private:
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
-    void RequestLoad();
+    void ApplyState (const juce::MemoryBlock& state);
+    void PrepareInstance();
     void EnsureBufferCapacity (int numSamples);
     void WaitForProcessCallToEnd() const noexcept;
 
@@ -86,23 +92,23 @@ private:
     juce::AudioBuffer<float> buffer;
     std::atomic<int> bufferCapacity { 0 };
 
-    // Guards everything below, and every change of `instance`, against the host thread and the
-    // message thread; never taken by the audio thread.
+    // Guards the buffer's allocation, everything below and every change of `instance` against the
+    // host thread; never taken by the audio thread, and never held while waiting for another thread
+    // other than the audio thread.
     mutable std::mutex controlLock;
     bool fileAvailable = false;
     bool fileChecked = false;
     double sampleRate = 0.0;
     int blockSize = 0;
-    juce::MemoryBlock pendingState;
     juce::File searchFolder;
 
-    // Message thread. `instance` also changes only there, under controlLock; the host thread reads it
-    // under controlLock, the audio thread only while `prepared` holds. The manager is declared before
-    // the instance so that the instance, which may use its format, is deleted first.
+    // Message thread. The audio thread uses `instance` only while `prepared` holds. The manager is
+    // declared before the instance so that the instance, which may use its format, is deleted first.
     const int wrapperType;
     const juce::String fileName;
     std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::MemoryBlock pendingState;
     ReadyCallback pendingCallback;
     WarningPresenter presentWarning;
     bool loading = false;

@@ -34,7 +34,8 @@ size_t SkipPast (const char* text, size_t from, size_t numBytes, const char* ter
 
 bool UntrustedXml::IsSafeToParse (const char* text, size_t numBytes)
 {
-    int depth = 0;
+    bool rootStarted = false;
+    int numTags = 0;
     size_t i = 0;
 
     while (i < numBytes)
@@ -51,60 +52,32 @@ bool UntrustedXml::IsSafeToParse (const char* text, size_t numBytes)
         if (StartsWithIgnoringCase (tag, available, "<!DOCTYPE") || StartsWithIgnoringCase (tag, available, "<!ENTITY"))
             return false;
 
-        if (StartsWithIgnoringCase (tag, available, "<!--"))
+        // Every '<' may open one more level of the parser's recursion; counting them all bounds it
+        // however the parser reads a damaged document.
+        if (++numTags > maxTags)
+            return false;
+
+        // Before the root element come only the declaration, instructions and comments, which the
+        // parser skips to their ends just as this scan does. A processing instruction anywhere
+        // after that start is refused: followed by text inside an element, it sends the parser
+        // round in a loop, and no stored form has one.
+        if (! rootStarted && StartsWithIgnoringCase (tag, available, "<?"))
+        {
+            i = SkipPast (text, i + 2, numBytes, "?>");
+            continue;
+        }
+
+        if (! rootStarted && StartsWithIgnoringCase (tag, available, "<!--"))
         {
             i = SkipPast (text, i + 4, numBytes, "-->");
             continue;
         }
 
-        if (StartsWithIgnoringCase (tag, available, "<![CDATA["))
-        {
-            i = SkipPast (text, i + 9, numBytes, "]]>");
-            continue;
-        }
-
-        if (available > 1 && (tag[1] == '?' || tag[1] == '!'))
-        {
-            i = SkipPast (text, i + 2, numBytes, ">");
-            continue;
-        }
-
-        const bool closing = available > 1 && tag[1] == '/';
-
-        if (! closing && ++depth > maxDepth)
+        if (StartsWithIgnoringCase (tag, available, "<?"))
             return false;
 
-        // To the end of the tag; a '>' inside a quoted attribute value does not end it.
-        char quote = 0;
-        char previous = 0;
+        rootStarted = true;
         ++i;
-
-        for (; i < numBytes; ++i)
-        {
-            const char c = text[i];
-
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                ++i;
-                break;
-            }
-
-            previous = c;
-        }
-
-        // Closing and empty tags end a level; never below the top, so stray closing tags cannot
-        // buy room for deeper nesting further on.
-        if ((closing || previous == '/') && depth > 0)
-            --depth;
     }
 
     return true;
@@ -114,7 +87,9 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::Parse (const juce::String& text,
 {
     const auto numBytes = text.getNumBytesAsUTF8();
 
-    if (numBytes > maxBytes || ! IsSafeToParse (text.toRawUTF8(), numBytes))
+    // The parser can loop for ever on byte sequences that are not UTF-8, so those are refused too.
+    if (numBytes > maxBytes || ! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) numBytes)
+        || ! IsSafeToParse (text.toRawUTF8(), numBytes))
         return nullptr;
 
     juce::XmlDocument document (text);

@@ -5,21 +5,24 @@
 
 // XML documents read from outside (host state, preset files, the settings file). The framework's
 // parser trusts its input: a document type with an entity that expands into itself makes it loop
-// while memory grows, and deep nesting is parsed by recursion. This reader refuses both before the
-// parser sees the text, so a hostile document costs no more than a linear scan.
+// while memory grows, bytes that are not UTF-8 or a processing instruction followed by text inside
+// an element make it loop for ever, and nesting is parsed by recursion, one level per tag. This
+// reader refuses all of these before the parser sees the text, so a hostile document costs no more
+// than a linear scan and a shallow recursion.
 class UntrustedXml
 {
 public:
-    // No stored form nests deeper than a handful of levels.
-    static constexpr int maxDepth = 32;
+    // The largest stored form (the plug-in state) has about a hundred tags; the cap keeps the
+    // parser's recursion shallow enough for any host thread's stack.
+    static constexpr int maxTags = 256;
 
-    // The document element, or null for text that is not XML, declares a document type or entities,
-    // nests deeper than maxDepth, or is longer than maxBytes (UTF-8).
+    // The document element, or null for text that is not XML or not valid UTF-8, declares a document
+    // type or entities, has a processing instruction after its root element starts, has more than
+    // maxTags tags, or is longer than maxBytes (UTF-8).
     static std::unique_ptr<juce::XmlElement> Parse (const juce::String& text, size_t maxBytes);
     // The same for a file; null when it cannot be read or is larger than maxBytes.
     static std::unique_ptr<juce::XmlElement> ParseFile (const juce::File& file, size_t maxBytes);
 
-    // True when the text has no document type or entity declaration and no element nesting deeper
-    // than maxDepth; only then is it handed to the parser.
+    // True when the text passes the structural checks of Parse; only then is it parsed.
     static bool IsSafeToParse (const char* utf8, size_t numBytes);
 };

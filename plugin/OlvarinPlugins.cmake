@@ -7,21 +7,7 @@ if(APPLE)
     list(APPEND OLVARIN_FORMATS AU)
 endif()
 
-# olvarin_export_entry_points_only(<target>): the VST3 and LV2 binaries of a plug-in export their entry
-# points and nothing else (see PluginEntryPoints.map).
-function(olvarin_export_entry_points_only target)
-    if(APPLE OR WIN32)
-        return()
-    endif()
-    foreach(format VST3 LV2)
-        if(TARGET ${target}_${format})
-            target_link_options(${target}_${format} PRIVATE
-                "-Wl,--version-script=${CMAKE_SOURCE_DIR}/plugin/PluginEntryPoints.map")
-            set_property(TARGET ${target}_${format} APPEND PROPERTY
-                LINK_DEPENDS "${CMAKE_SOURCE_DIR}/plugin/PluginEntryPoints.map")
-        endif()
-    endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/PluginEntryPoints.cmake)
 
 # olvarin_add_build(<target> <product> <plugin name> <plugin code> <variant> <kind>)
 #   kind: INSTRUMENT, EFFECT or MIDI_EFFECT
@@ -29,9 +15,11 @@ function(olvarin_add_build target product plugin_name plugin_code variant kind)
     set(is_synth FALSE)
     set(is_midi_effect FALSE)
     set(au_type kAudioUnitType_MusicEffect)
+    set(vst3_categories Fx Tools)
     if(kind STREQUAL "INSTRUMENT")
         set(is_synth TRUE)
         set(au_type kAudioUnitType_MusicDevice)
+        set(vst3_categories Instrument Tools)
     elseif(kind STREQUAL "MIDI_EFFECT")
         set(is_midi_effect TRUE)
         set(au_type kAudioUnitType_MIDIProcessor)
@@ -56,7 +44,7 @@ function(olvarin_add_build target product plugin_name plugin_code variant kind)
         NEEDS_MIDI_OUTPUT TRUE
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         AU_MAIN_TYPE ${au_type}
-        VST3_CATEGORIES Fx Tools
+        VST3_CATEGORIES ${vst3_categories}
         LV2URI "${lv2_uri}"
         FORMATS ${OLVARIN_FORMATS})
 

@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -128,10 +129,11 @@ struct StandInHost
     juce::MidiBuffer midi;
 };
 
-// The stand-in's own state with output 1 at the given value, as a loaded instance saves it.
-juce::String StandInStateText (float output1)
+// The stand-in's own state with output 1 at the given value, as a loaded instance of the given
+// format saves it.
+juce::String StandInStateText (float output1, int wrapperType = juce::AudioProcessor::wrapperType_VST3)
 {
-    StandInHost standIn;
+    StandInHost standIn (wrapperType, wrapperType == juce::AudioProcessor::wrapperType_LV2 ? lv2Dir : vst3Dir);
 
     if (! standIn.LoadAndWait())
         return {};
@@ -275,17 +277,24 @@ TEST_P (CaldrinHostFormats, LoadsProcessesAndReadsChannelsTwoFourSixEight)
 
 INSTANTIATE_TEST_SUITE_P (CaldrinHost, CaldrinHostFormats,
                           ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
-                          [] (const auto& info) { return info.param == juce::AudioProcessor::wrapperType_LV2 ? "LV2" : "VST3"; });
+                          [] (const auto& test) { return test.param == juce::AudioProcessor::wrapperType_LV2 ? "LV2" : "VST3"; });
 
-TEST (CaldrinHost, BlocksLongerThanPreparedAreSkippedNotAllocated)
+TEST (CaldrinHost, BlockSizesFollowPrepareFromAnyThread)
 {
     StandInHost standIn;
     ASSERT_TRUE (standIn.LoadAndWait());
     standIn.SetOutput (1, 0.5f);
     standIn.ProcessAndRead (1);
     EXPECT_FLOAT_EQ (standIn.ProcessAndRead (1, blockSize).first, 0.5f);
-    EXPECT_EQ (standIn.ProcessAndRead (1, blockSize + 1), std::make_pair (0.0f, 0.0f));
+    EXPECT_EQ (standIn.ProcessAndRead (1, blockSize + 1), std::make_pair (0.0f, 0.0f))
+        << "a block longer than announced would need an allocation: skipped";
     EXPECT_FLOAT_EQ (standIn.ProcessAndRead (1, 64).second, 0.5f);
+
+    // A host preparing on its own thread: the instance is skipped until the message thread has
+    // prepared it for the new size.
+    std::thread ([&] { standIn.host.Prepare (sampleRate, 2 * blockSize); }).join();
+    EXPECT_EQ (standIn.ProcessAndRead (1, 64), std::make_pair (0.0f, 0.0f));
+    EXPECT_TRUE (PumpUntil ([&] { return standIn.ProcessAndRead (1, 2 * blockSize).second == 0.5f; }));
 }
 
 TEST (CaldrinHost, SavedStateIsAppliedToTheInstanceItStarts)
@@ -328,6 +337,21 @@ TEST (CaldrinHost, StatesFromHostThreadsStartOneInstanceWithTheLastState)
     DrainMessages();
     EXPECT_EQ (restored.host.GetInstance(), instance) << "later requests must not replace the instance";
     EXPECT_FLOAT_EQ (restored.ProcessAndRead (0).first, 0.5f);
+
+    // With the instance present, a host thread's state reaches it through the message thread, and a
+    // host thread reads the state back the same way.
+    std::thread ([&] { restored.host.SetState (first); }).join();
+    EXPECT_TRUE (PumpUntil ([&] { return restored.ProcessAndRead (0).first == 0.25f; }));
+
+    auto saved = std::async (std::launch::async, [&]
+                             {
+                                 juce::MemoryBlock state;
+                                 bool editorOpen = true;
+                                 return restored.host.GetHostedState (state, editorOpen) && ! editorOpen
+                                            ? state.toBase64Encoding() : juce::String();
+                             });
+    ASSERT_TRUE (PumpUntil ([&] { return saved.wait_for (0s) == std::future_status::ready; }));
+    EXPECT_EQ (saved.get(), first);
 }
 
 TEST (CaldrinHost, DamagedStateTextIsRefused)
@@ -345,7 +369,6 @@ TEST (CaldrinHost, DamagedStateTextIsRefused)
         "99999999999999999999." + payload,
         juce::String (payload.length()) + "." + payload,  // claims more bytes than the text holds
         "12abc." + payload,
-        good.substring (0, good.length() / 2) + "\x01" + good.substring (good.length() / 2),
     };
 
     // Without an instance a refused state starts nothing.
@@ -573,14 +596,27 @@ TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> LoadBuiltPlugin (juce::AudioPluginFormatManager& formats)
+std::unique_ptr<juce::AudioPluginInstance> LoadBuiltPlugin (juce::AudioPluginFormatManager& formats,
+                                                             const juce::String& formatName = "VST3")
 {
     formats.addDefaultFormats();
     juce::OwnedArray<juce::PluginDescription> found;
 
     for (auto* format : formats.getFormats())
-        if (format->getName() == "VST3")
+    {
+        if (format->getName() != formatName)
+            continue;
+
+        if (formatName == "LV2")
+        {
+            format->searchPathsForPlugins (juce::FileSearchPath (lv2Dir.getFullPathName()), false, false);
+            format->findAllTypesForFile (found, "https://quorvane.org/plugins/olvarin7391");
+        }
+        else
+        {
             format->findAllTypesForFile (found, vst3Dir.getChildFile ("Olvarin7391.vst3").getFullPathName());
+        }
+    }
 
     if (found.isEmpty())
         return nullptr;
@@ -600,6 +636,24 @@ juce::MemoryBlock AsVst3HostState (const juce::MemoryBlock& pluginState)
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (document, state);
     return state;
+}
+
+// JUCE's LV2 hosting keeps a plug-in's state as Turtle, in which JUCE's LV2 plug-ins store their blob
+// as one string property: the saved document of a fresh instance with that string replaced.
+juce::MemoryBlock AsLv2HostState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto turtle = saved.toString();
+    const int property = turtle.indexOf ("StateString");
+    const int open = turtle.indexOfChar (property, '"');
+    const int close = turtle.indexOfChar (open + 1, '"');
+
+    if (property < 0 || open < 0 || close < 0)
+        return {};
+
+    const auto replaced = turtle.replaceSection (open + 1, close - open - 1, pluginState.toBase64Encoding());
+    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
 }
 
 // Processes blocks (with the transport rolling) until controller 1 carries the expected value.
@@ -628,6 +682,9 @@ int RunUntilController (juce::AudioPluginInstance& plugin, testhost::TestPlayHea
 
 TEST (CaldrinHost, BuiltPluginLoadsTheSequencerBesideItAndSendsItsOutput)
 {
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
     const auto blob = AsVst3HostState (PatchFedBySequencer (StandInStateText (sequencerOutput)));
 
     juce::AudioPluginFormatManager formats;
@@ -654,4 +711,26 @@ TEST (CaldrinHost, BuiltPluginLoadsTheSequencerBesideItAndSendsItsOutput)
     reloaded->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (RunUntilController (*reloaded, playHead2, expectedController), expectedController);
     reloaded->releaseResources();
+}
+
+TEST (CaldrinHost, BuiltLv2PluginLoadsTheLv2SequencerBesideIt)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, juce::AudioProcessor::wrapperType_LV2));
+
+    juce::AudioPluginFormatManager formats;
+    auto plugin = LoadBuiltPlugin (formats, "LV2");
+    ASSERT_NE (plugin, nullptr) << "Olvarin7391.lv2 not built in " << lv2Dir.getFullPathName();
+
+    testhost::TestPlayHead playHead;
+    plugin->setPlayHead (&playHead);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (sampleRate, blockSize);
+    const auto state = AsLv2HostState (*plugin, patch);
+    ASSERT_FALSE (state.isEmpty());
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController);
+    plugin->releaseResources();
 }

@@ -40,7 +40,7 @@ PositionInfo Position (bool playing, std::optional<double> ppq, std::optional<do
 
 struct TransportCase
 {
-    const char* what;
+    const char* name; // test name: letters only
     std::vector<std::optional<PositionInfo>> script;
     TransportSnapshot expectedLast; // after the whole script, blocks of 480 samples at 48 kHz
 };
@@ -66,21 +66,21 @@ TEST_P (HostTransportCases, LastBlockReadsAsExpected)
 
 // 480 samples at 48 kHz are 0.01 s: 0.015 quarter notes at 90 bpm, 0.02 at 120 bpm.
 INSTANTIATE_TEST_SUITE_P (Scripts, HostTransportCases, ::testing::Values (
-    TransportCase { "rolling, then silent for two blocks: carried on",
+    TransportCase { "RollingThenSilentIsCarriedOn",
                     { Position (true, 8.0, 90.0, 8), std::nullopt, std::nullopt }, { 90.0, 8, 8.03, true } },
-    TransportCase { "stopped, then silent: stays stopped where it was",
+    TransportCase { "StoppedThenSilentStaysWhereItWas",
                     { Position (false, 3.0, 90.0, 8), std::nullopt, std::nullopt }, { 90.0, 8, 3.0, false } },
-    TransportCase { "never reported: an empty position",
+    TransportCase { "NeverReportedIsAnEmptyPosition",
                     { std::nullopt, std::nullopt }, { 120.0, 4, 0.0, false } },
-    TransportCase { "a new report replaces the carried-on one",
+    TransportCase { "NewReportReplacesTheCarriedOnOne",
                     { Position (true, 8.0, 90.0, 8), std::nullopt, Position (true, 1.0, 140.0, 4) }, { 140.0, 4, 1.0, true } },
-    TransportCase { "a report without tempo keeps the last tempo and metre",
+    TransportCase { "ReportWithoutTempoKeepsLastTempoAndMetre",
                     { Position (true, 8.0, 90.0, 8), Position (true, 2.0) }, { 90.0, 8, 2.0, true } },
-    TransportCase { "sample position only (jalv without a tempo master): quarter notes at 120 bpm",
+    TransportCase { "SamplePositionOnlyGivesQuarterNotesAt120",
                     { Position (true, std::nullopt, std::nullopt, std::nullopt, 96000) }, { 120.0, 4, 4.0, true } },
-    TransportCase { "a non-finite tempo reads as 0",
+    TransportCase { "NonFiniteTempoReadsAsZero",
                     { Position (true, 1.0, std::numeric_limits<double>::infinity(), 4) }, { 0.0, 4, 1.0, true } }),
-    [] (const auto& info) { return "case" + std::to_string (info.index); });
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HostTransport, WithoutPlayHeadRunsFreeFromZeroAt120)
 {

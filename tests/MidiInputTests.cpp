@@ -5,6 +5,9 @@
 #include "engine/MidiInModule.h"
 #include "engine/VcaModule.h"
 
+#include <atomic>
+#include <thread>
+
 // MIDI input seen through the patch: velocity, controller 1 and controller 2 are routed straight into
 // VCAs 1, 2 and 3 (initial gain 0, SRC 1 amount 1), so each VCA's output is the source's value.
 namespace
@@ -151,4 +154,34 @@ TEST (MidiInput, ResetOfANewNumberComesBeforeALaterValue)
     HandleMidiInput (*host.processor, Cc (74, 127));
     host.Process (4);
     EXPECT_FLOAT_EQ (host.Cc2(), 1.0f);
+}
+
+// The interface chooses controller numbers (and routes controllers into the patch) while blocks run.
+// Under ThreadSanitizer this shows the numbers and the value resets are handed over without a race.
+TEST (MidiInput, ControllerNumbersChangeWhileAudioRuns)
+{
+    MidiInHost host;
+    std::atomic<bool> running { true };
+
+    std::thread control ([&]
+    {
+        juce::Random random (7);
+        auto& route = *host.processor->routeParams[7];
+
+        while (running.load())
+        {
+            host.processor->midiIn->SetCcNumber (random.nextInt (4), random.nextInt (2));
+            route.setValue (route.NormalisedFromInteger (21 + random.nextInt (3)));
+        }
+    });
+
+    for (int block = 0; block < 300; ++block)
+        host.Process (64, { { 0, On (1, 60, 100) }, { 7, Cc (block % 4, block % 128) },
+                            { 32, MidiMessage::noteOff (1, 60) } });
+
+    running = false;
+    control.join();
+
+    EXPECT_GE (host.Cc1(), 0.0f);
+    EXPECT_LE (host.Cc1(), 1.0f);
 }

@@ -147,6 +147,10 @@ TEST_F (Presets, UnloadableFilesAreRefusedWithAMessage)
         EXPECT_EQ (Save (p), before) << c.name;
     }
 
+    const char notUtf8[] = "<?xml version=\"1.0\"?>\n\xbb\xbb<QV_OV7391_User_PluginPreset>12.ABCDEFGHIJKLMNOP</QV_OV7391_User_PluginPreset>";
+    ASSERT_TRUE (PresetFile().replaceWithData (notUtf8, sizeof (notUtf8) - 1));
+    EXPECT_TRUE (PresetFiles::LoadPreset (p, PresetFile()).failed());
+
     ASSERT_TRUE (PresetFile().replaceWithData (noise.getData(), noise.getSize()));
     EXPECT_TRUE (PresetFiles::LoadPreset (p, PresetFile()).failed());
     EXPECT_TRUE (PresetFiles::LoadPreset (p, PresetFile ("missing.qvov")).failed());

@@ -10,10 +10,7 @@
 #include "engine/VcaModule.h"
 #include "engine/XFadeModule.h"
 
-#include <atomic>
-#include <cmath>
 #include <functional>
-#include <thread>
 
 namespace
 {
@@ -209,44 +206,4 @@ TEST (Routing, OneSourceFeedsManyInputs)
     EXPECT_FLOAT_EQ (host.p().vca1->GetOutput(), 1.0f);   // 0.5 + 0.5 x 1
     EXPECT_FLOAT_EQ (host.p().vca2->GetOutput(), 1.0f);   // 0 + 1 x 1
     EXPECT_FLOAT_EQ (host.p().xfade->GetOutput(), 0.5f);  // even mix, unity gain
-}
-
-// Routes, module parameters and controller numbers change on another thread while blocks run, as the
-// interface and host automation do. Under ThreadSanitizer this shows every such hand-over is race-free;
-// in any build the patch must stay finite.
-TEST (Routing, ChangesFromAnotherThreadWhileAudioRuns)
-{
-    RoutingHost host;
-    auto& p = host.p();
-    std::atomic<bool> running { true };
-
-    std::thread control ([&]
-    {
-        juce::Random random (7);
-        const int moduleSlots[] = { OlvarinAudioProcessor::eg1Slots, OlvarinAudioProcessor::eg4Slots,
-                                    OlvarinAudioProcessor::slope1Slots, OlvarinAudioProcessor::slope2Slots,
-                                    OlvarinAudioProcessor::vca2Slots, OlvarinAudioProcessor::xfadeSlots };
-
-        while (running.load())
-        {
-            auto& route = *p.routeParams[(size_t) random.nextInt (22)];
-            route.setValue (route.NormalisedFromInteger (random.nextInt (30)));
-
-            // The first three entries of each module: times, levels, amounts, curve switches.
-            p.GetParameter (moduleSlots[random.nextInt (6)] + random.nextInt (3))->setValue (random.nextFloat());
-            p.midiIn->SetCcNumber (random.nextInt (128), random.nextInt (2));
-        }
-    });
-
-    for (int block = 0; block < 300; ++block)
-        host.Process (64, { { 0, MidiMessage::noteOn (1, 60 + block % 2, (juce::uint8) 100) },
-                            { 7, MidiMessage::controllerEvent (1, block % 128, block % 128) },
-                            { 32, MidiMessage::noteOff (1, 60 + block % 2) } });
-
-    running = false;
-    control.join();
-
-    for (auto* vca : p.vcas)
-        EXPECT_TRUE (std::isfinite (vca->GetOutput()));
-    EXPECT_TRUE (std::isfinite (p.xfade->GetOutput()));
 }

@@ -163,3 +163,17 @@ TEST_F (SettingsFile, AFolderThatCannotBeWrittenLeavesEverythingAlone)
     EXPECT_EQ (ReadUiScale(), 1.0f);
     EXPECT_EQ (home.folder.getChildFile (".config").loadFileAsString(), "in the way");
 }
+
+TEST_F (SettingsFile, BytesThatAreNotUtf8AreNeitherUsedNorChanged)
+{
+    // Found by fuzzing: such bytes made the framework's parser loop for ever.
+    const char bytes[] = "<?xml version=\"1.0\"?>\n\xbb\xbb\xbb<OV7391_CUSTOM_SETTINGS><UiScale Factor=\"2\"/></OV7391_CUSTOM_SETTINGS>";
+    File().getParentDirectory().createDirectory();
+    ASSERT_TRUE (File().replaceWithData (bytes, sizeof (bytes) - 1));
+
+    EXPECT_EQ (ReadUiScale(), 1.0f);
+    WriteUiScale (1.5f);
+    juce::MemoryBlock content;
+    ASSERT_TRUE (File().loadFileAsData (content));
+    EXPECT_EQ (content, juce::MemoryBlock (bytes, sizeof (bytes) - 1));
+}

@@ -28,13 +28,21 @@ inline void Restore (OlvarinAudioProcessor& processor, const juce::MemoryBlock& 
 }
 
 // The framework's envelope around a document text, byte for byte as the host would hand it back.
+inline juce::MemoryBlock Envelope (const void* bytes, size_t numBytes);
+
 inline juce::MemoryBlock Envelope (const juce::String& xmlText)
+{
+    return Envelope (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+}
+
+// The same around raw bytes, which need not be text at all.
+inline juce::MemoryBlock Envelope (const void* bytes, size_t numBytes)
 {
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeInt ((int) numBytes);
+    out.write (bytes, numBytes);
     out.writeByte (0);
     out.flush();
     return blob;

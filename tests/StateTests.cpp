@@ -352,6 +352,10 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
 
     const auto deep = "<QV_OV7391_PluginPreset Version=\"1.0\">" + juce::String ("<a>").repeatedString ("<a>", 200000);
 
+    // Found by fuzzing: bytes that are not UTF-8, and a processing instruction followed by text
+    // inside an element, made the framework's parser loop for ever.
+    const char notUtf8[] = "<?xml version=\"1.0\"?>\n\n\xbb\xbb\xbb\xbb<QV_OV7391_PluginPreset Version=\"1.0\"/>";
+
     auto truncated = before;
     truncated.setSize (before.getSize() / 2);
     auto wrongMagic = before;
@@ -371,6 +375,8 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
         { "recursive entity", Envelope (bomb) },
         { "billion laughs", Envelope (laughs) },
         { "deep nesting", Envelope (deep) },
+        { "not UTF-8", Envelope (notUtf8, sizeof (notUtf8) - 1) },
+        { "instruction before text", Envelope ("<QV_OV7391_PluginPreset Version=\"1.0\"><?xml version=\"1.0\"?>L</QV_OV7391_PluginPreset>") },
     };
 
     for (const auto& c : cases)
@@ -495,26 +501,26 @@ TEST (StateHostile, SafeXmlReaderRefusesOnlyWhatItMust)
 {
     const struct { const char* text; bool safe; } cases[] = {
         { "<a b=\"1\"><c/><d>text</d></a>", true },
-        { "<a b=\"<!DOCTYPE\"/>", true },
         { "<a><!-- <b><b><b> --><![CDATA[<x><x>]]></a>", true },
         { "<?xml version=\"1.0\"?><a/>", true },
+        { "<!-- note --><?xml version=\"1.0\"?><?other <x>?><a/>", true },
         { "<!DOCTYPE a><a/>", false },
         { "<!doctype a><a/>", false },
         { "<a><!ENTITY x \"y\"></a>", false },
+        { "<a><?pi x?>text</a>", false },
+        { "<a>text<?pi x?></a>", false },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (UntrustedXml::IsSafeToParse (c.text, std::strlen (c.text)), c.safe) << c.text;
 
-    juce::String nested;
-    for (int depth = 1; depth <= UntrustedXml::maxDepth + 1; ++depth)
-    {
-        nested = "<a>" + nested + "</a>";
-        EXPECT_EQ (UntrustedXml::IsSafeToParse (nested.toRawUTF8(), nested.getNumBytesAsUTF8()), depth <= UntrustedXml::maxDepth) << depth;
-    }
-
-    // Closing tags that open nothing do not buy room for deeper nesting.
-    const auto sneaky = juce::String ("</a>").repeatedString ("</a>", 100) + juce::String ("<a>").repeatedString ("<a>", 40);
+    // Every tag counts, whether it opens, closes or is malformed: the parser's recursion stays bounded.
+    const auto levels = UntrustedXml::maxTags / 2;
+    const auto nested = juce::String ("<a>").repeatedString ("<a>", levels) + juce::String ("</a>").repeatedString ("</a>", levels);
+    EXPECT_TRUE (UntrustedXml::IsSafeToParse (nested.toRawUTF8(), nested.getNumBytesAsUTF8()));
+    const auto deeper = "<a>" + nested + "</a>";
+    EXPECT_FALSE (UntrustedXml::IsSafeToParse (deeper.toRawUTF8(), deeper.getNumBytesAsUTF8()));
+    const auto sneaky = "<a \"" + juce::String ("<a>").repeatedString ("<a>", 300) + "\">";
     EXPECT_FALSE (UntrustedXml::IsSafeToParse (sneaky.toRawUTF8(), sneaky.getNumBytesAsUTF8()));
 }
 

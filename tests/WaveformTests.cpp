@@ -93,7 +93,7 @@ TEST (WaveformPointText, ReadsEveryForm)
         // The older 24-character form has no segment field.
         { "000000800000000000200080", Active (0, 80, 0, 0, 20, 80, 0) },
         { "0564008005440080056400000002", Active (564, 80, 544, 80, 564, 0, 2) },
-        // Malformed text: each piece is an integer prefix, 0 without digits or beyond the text.
+        // Malformed text: each field is an integer prefix, 0 without digits or beyond the text.
         { "abcd0012", Active (0, 12, 0, 0, 0, 0, 0) },
         { "12x4", Active (12, 0, 0, 0, 0, 0, 0) },
     };
@@ -276,7 +276,7 @@ TEST (WaveformRender, FlatLinesAtTopAndBottomPlayTheExtremes)
 
 TEST (WaveformRender, StraightLineFollowsTheRamp)
 {
-    // Control points on the line at a third and two thirds make the Bezier piece the line itself.
+    // Control points on the line at a third and two thirds make the Bezier span the line itself.
     auto curve = MakeCurve();
     SetPoints (*curve, { Active (0, 0, 0, 0, 188, 53), Active (564, 160, 376, 107, 564, 0) });
     curve->RenderWavetable();
@@ -285,7 +285,7 @@ TEST (WaveformRender, StraightLineFollowsTheRamp)
         ASSERT_NEAR (Entry (*curve, i), 1.0 - 2.0 * i / 1023.0, 0.006) << i;
 }
 
-TEST (WaveformRender, PiecesStartAtTheirOwnEntry)
+TEST (WaveformRender, SpansStartAtTheirOwnEntry)
 {
     // x = 1 maps to 1.8156 (fraction above 0.75: entry 2), x = 2 to 3.631 (entry 3).
     const struct { int startX; int firstEntry; } cases[] = { { 1, 2 }, { 2, 3 } };
@@ -303,7 +303,7 @@ TEST (WaveformRender, PiecesStartAtTheirOwnEntry)
     }
 }
 
-TEST (WaveformRender, RendersOnlyTheRequestedPieces)
+TEST (WaveformRender, RendersOnlyTheRequestedSpans)
 {
     // Five points at 0, 141, 282, 423, 564, every one at the top.
     std::vector<BezierCurvePoint> points;
@@ -328,7 +328,7 @@ TEST (WaveformRender, RendersOnlyTheRequestedPieces)
         ASSERT_EQ (Entry (*curve, i), 1.0) << i;
 }
 
-TEST (WaveformRender, ControlPointsFarOutsideThePieceStayInRangeAndFinish)
+TEST (WaveformRender, ControlPointsFarOutsideTheSpanStayInRangeAndFinish)
 {
     // Control points that a stored file may hold anywhere in the four-character range: the search
     // for each entry must end, and every entry stays a number in -1..1.

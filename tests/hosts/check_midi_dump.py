@@ -102,18 +102,23 @@ def check(rolling_path, stopped_path, period):
             problems.append(f"values do not follow a 1 Hz saw sampled 32 times a second "
                             f"(off by {best} at best): {ramp[:40]}")
 
-    return problems, len(first)
+    summary = f"{len(first)} ticks of controllers 20 and 21 on channel 3"
+    if len(first) >= 2 * MESSAGE_RATE:
+        summary += f", {exact} of {len(gaps) - 1} gaps exactly {TICK} samples"
+        if exact < len(gaps) - 1:
+            summary += " (the rest shifted by whole JACK periods in overruns)"
+    return problems, summary
 
 
 def main():
     if len(sys.argv) != 4:
         sys.stderr.write(__doc__)
         return 2
-    problems, ticks = check(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+    problems, summary = check(sys.argv[1], sys.argv[2], int(sys.argv[3]))
     for problem in problems:
         print("  " + problem)
     if not problems:
-        print(f"  {ticks} ticks at {TICK}-sample spacing, saw values, stop value {STOPPED_VALUE}, notes passed")
+        print(f"  {summary}; rising saw values; {STOPPED_VALUE} once stopped, then silence; notes passed through")
     return 1 if problems else 0
 
 

@@ -1,6 +1,7 @@
 # Shared helpers of the real-host tests; sourced, not run.
 # Every background process a test starts is recorded and ended on exit, newest first.
 
+export HOSTS_DIR
 HOSTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BUILDS=(Olvarin7391 Olvarin7391Kesta Olvarin7391Vorn)
 URI_BASE="https://quorvane.org/plugins"
@@ -24,7 +25,7 @@ need_programs() {
 start_background() { # name, command...: runs the command in the background, output to $work/<name>.log
     local name=$1; shift
     "$@" > "$work/$name.log" 2>&1 &
-    started_pids+=($!)
+    started_pids+=("$!")
 }
 
 stop_started() {
@@ -40,12 +41,19 @@ stop_started() {
     started_pids=()
 }
 
+finish() { # exit status
+    stop_started
+    [ "$1" -eq 0 ] || dump_logs
+    [ -n "${KEEP_HOST_TEST_FILES:-}" ] || rm -rf "$work"
+    exit "$1"
+}
+
 # A scratch folder ($work) with a home of its own, removed on exit unless KEEP_HOST_TEST_FILES is set.
 make_workdir() {
     work=$(mktemp -d "${TMPDIR:-/tmp}/olvarin-$(basename "$0" .sh).XXXXXX")
     export HOME="$work/home"
     mkdir -p "$HOME"
-    trap 'status=$?; stop_started; if [ $status -ne 0 ]; then dump_logs; fi; [ -n "${KEEP_HOST_TEST_FILES:-}" ] || rm -rf "$work"; exit $status' EXIT
+    trap 'finish $?' EXIT
     trap 'exit 130' INT TERM
 }
 
@@ -66,13 +74,4 @@ copy_lv2_bundles() {
         cp -r "$build_dir/plugins/LV2/$build.lv2" "$work/lv2/"
     done
     export LV2_PATH="$work/lv2"
-}
-
-# Waits up to $2 seconds until the file $1 exists and holds the regular expression $3.
-wait_for_text() {
-    local file=$1 seconds=$2 pattern=$3 waited=0
-    until grep -q -E "$pattern" "$file" 2> /dev/null; do
-        sleep 0.2; waited=$((waited + 1))
-        [ $waited -lt $((seconds * 5)) ] || return 1
-    done
 }

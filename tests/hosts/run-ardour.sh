@@ -22,6 +22,8 @@ copy_lv2_bundles "$build_dir"
 # Ardour's scanner as the application does before it lists a new plug-in.
 mkdir -p "$HOME/.vst3"
 cp -r "$build_dir/plugins/VST3/Olvarin7391.vst3" "$HOME/.vst3/"
+# Ardour trusts the scanner's cache only when it is newer than the module, in whole seconds.
+find "$HOME/.vst3/Olvarin7391.vst3" -exec touch -d '1 minute ago' {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} timeout 120 "$scanner" -f \
     "$HOME/.vst3/Olvarin7391.vst3" > "$work/vst3-scanner.log" 2>&1 || fail "Ardour's VST3 scanner failed"
 vst3_uid=$(sed -n 's/.*<VST3Info uid="\([0-9A-F]*\)".*/\1/p' "$HOME"/.cache/ardour7/vst/*.v3i | head -n 1)

@@ -41,7 +41,7 @@ capture() { # client, name, commands...
     local client=$1 name=$2; shift 2
     jack_midi_dump -a "$name" > "$work/$name.dump" 2> "$work/$name.log" &
     local pid=$!
-    started_pids+=($pid)
+    started_pids+=("$pid")
     wait_for_port "$name:input" 10
     jack_connect "$client:out" "$name:input"
     "$@"
@@ -57,18 +57,18 @@ for build in "${BUILDS[@]}"; do
     client="olv-$build"
     python3 "$HOSTS_DIR/olvarin_state.py" lv2-state "$HOSTS_DIR/host-patch.xml" "$uri" "$work/state-$build"
 
-    # jalv reads commands from its standard input: it gets a pipe that stays open and silent.
+    # jalv reads commands from its standard input: it gets a pipe that stays open and silent until
+    # the end, when one empty line lets it see the termination signal.
     mkfifo "$work/$build.in"
     exec 3<> "$work/$build.in"
-    jalv -n "$client" -x -l "$work/state-$build" < "$work/$build.in" > "$work/jalv-$build.log" 2>&1 &
+    jalv -n "$client" -x -l "$work/state-$build" <&3 > "$work/jalv-$build.log" 2>&1 &
     jalv_pid=$!
-    started_pids+=($jalv_pid)
-    exec 3>&-
+    started_pids+=("$jalv_pid")
     wait_for_port "$client:out" 20
 
     jack_midiseq "seq-$build" 24000 0 60 6000 12000 64 6000 > "$work/seq-$build.log" 2>&1 &
     seq_pid=$!
-    started_pids+=($seq_pid)
+    started_pids+=("$seq_pid")
     wait_for_port "seq-$build:out" 10
     jack_connect "seq-$build:out" "$client:in"
     sleep 0.5
@@ -86,7 +86,10 @@ for build in "${BUILDS[@]}"; do
     fi
 
     stop_pid $seq_pid
+    kill $jalv_pid 2> /dev/null || true
+    echo >&3
     stop_pid $jalv_pid
+    exec 3>&-
     transport "locate 0"
 done
 

@@ -1,0 +1,45 @@
+// libFuzzer target: any text as a SysEx template. A template must either be refused or produce
+// messages that start with F0, end with F7 and carry only 7-bit bytes in between.
+
+#include "engine/MidiOutManager.h"
+#include "engine/SysExTemplate.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const SysExTemplate parsed (text);
+
+    static MidiOutManager manager (48000.0);
+    manager.SelectDevice ((int) manager.GetDeviceNames().size()); // to the host
+    manager.SetOutMode (1);
+    manager.SetMsgRate (500);
+    manager.SetChannel (1 + (int) (size % 16));
+    manager.SetTargetActive (0, 1.0f);
+    manager.SetTargetSysEx (text, 0);
+
+    juce::MidiBuffer buffer;
+    buffer.ensureSize (1 << 16);
+
+    for (int i = 0; i < 2048; ++i)
+    {
+        manager.SetTargetValue (0, (float) (i % 97) / 96.0f);
+        manager.GenerateMidiForSample (i, buffer);
+    }
+
+    for (const auto event : buffer)
+    {
+        if (! parsed.IsSendable())
+            std::abort(); // an unsendable template produced a message
+
+        if (event.numBytes < 2 || event.data[0] != 0xf0 || event.data[event.numBytes - 1] != 0xf7)
+            std::abort();
+
+        for (int b = 1; b < event.numBytes - 1; ++b)
+            if (event.data[b] >= 0x80)
+                std::abort();
+    }
+
+    return 0;
+}
