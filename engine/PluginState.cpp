@@ -307,17 +307,16 @@ std::unique_ptr<juce::XmlElement> PluginState::CreateXml (OlvarinAudioProcessor&
     for (int w = 0; w < OlvarinAudioProcessor::numUserWaveforms; ++w)
         processor.customWaveforms[(size_t) w]->WritePresetXml (*root->createNewChildElement (WaveformTag (w)));
 
-    if (processor.caldrinHost->IsLoaded())
-    {
-        if (auto* instance = processor.caldrinHost->GetInstance())
-        {
-            juce::MemoryBlock sequencerState;
-            instance->getStateInformation (sequencerState);
+    // The sequencer's state is read on the message thread, where its instance can neither be unloaded
+    // meanwhile nor race JUCE's own hosting calls.
+    juce::MemoryBlock sequencerState;
+    bool sequencerEditorOpen = false;
 
-            auto* sequencer = root->createNewChildElement ("Caldrin");
-            sequencer->setAttribute ("CALDRA_EditorOpen", instance->getActiveEditor() != nullptr ? 1 : 0);
-            sequencer->setAttribute ("CALDRA_State", sequencerState.toBase64Encoding());
-        }
+    if (processor.caldrinHost->GetHostedState (sequencerState, sequencerEditorOpen))
+    {
+        auto* sequencer = root->createNewChildElement ("Caldrin");
+        sequencer->setAttribute ("CALDRA_EditorOpen", sequencerEditorOpen ? 1 : 0);
+        sequencer->setAttribute ("CALDRA_State", sequencerState.toBase64Encoding());
     }
 
     return root;
