@@ -1,6 +1,5 @@
 #include "engine/DelaySlopeModule.h"
 
-#include "engine/DenormalGuard.h"
 #include "engine/GenericParameter.h"
 #include "engine/OlvarinAudioProcessor.h"
 #include "engine/TempoSync.h"
@@ -82,28 +81,6 @@ void DelaySlopeModule::Start() noexcept
 
     value = isDown ? 1.0f : 0.0f;
     running.store (1, relaxed);
-}
-
-void DelaySlopeModule::ProcessSample() noexcept
-{
-    if (running.load (relaxed) != 1)
-        return;
-
-    value = FlushTiny ((float) ((double) value * multiplier.load (relaxed) + addend.load (relaxed)));
-
-    if (down.load (relaxed) != 0)
-    {
-        if (0.0f > value)
-        {
-            value = 0.0f;
-            running.store (0, relaxed);
-        }
-    }
-    else if (value >= 1.0f)
-    {
-        value = 1.0f;
-        running.store (0, relaxed);
-    }
 }
 
 //==============================================================================

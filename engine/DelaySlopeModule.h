@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DenormalGuard.h"
+
 #include <atomic>
 
 class OlvarinAudioProcessor;
@@ -23,7 +25,30 @@ public:
     // Note-on: restart from the start value. A ramp of zero length has nothing to run through, so it
     // lands on its end value at once.
     void Start() noexcept;
-    void ProcessSample() noexcept;
+    // Inline: part of the per-sample walk.
+    void ProcessSample() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+
+        if (running.load (relaxed) != 1)
+            return;
+
+        value = FlushTiny ((float) ((double) value * multiplier.load (relaxed) + addend.load (relaxed)));
+
+        if (down.load (relaxed) != 0)
+        {
+            if (0.0f > value)
+            {
+                value = 0.0f;
+                running.store (0, relaxed);
+            }
+        }
+        else if (value >= 1.0f)
+        {
+            value = 1.0f;
+            running.store (0, relaxed);
+        }
+    }
 
     float GetOutput() const noexcept { return value; }
     const float* GetOutputAddress() const noexcept { return &value; }

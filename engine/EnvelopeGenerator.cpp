@@ -1,6 +1,5 @@
 #include "engine/EnvelopeGenerator.h"
 
-#include "engine/DenormalGuard.h"
 #include "engine/GenericParameter.h"
 #include "engine/OlvarinAudioProcessor.h"
 #include "engine/TempoSync.h"
@@ -10,12 +9,6 @@
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-
-// One step of a segment: level x coef + base in double precision, stored in single precision.
-float Step (float level, const std::atomic<double>& coef, const std::atomic<double>& base) noexcept
-{
-    return FlushTiny ((float) ((double) level * coef.load (relaxed) + base.load (relaxed)));
-}
 
 // Written as "not above 0" so that a NaN time takes the same path as a zero time.
 bool IsPositive (double t) noexcept { return t > 0.0; }
@@ -103,51 +96,6 @@ void EnvelopeGenerator::SetLinear (int isLinear)
     SetAttackSamples (attackSamples.load (relaxed));
     SetDecaySamples (decaySamples.load (relaxed));
     SetReleaseSamples (releaseSamples.load (relaxed));
-}
-
-void EnvelopeGenerator::ProcessSample() noexcept
-{
-    switch (state)
-    {
-        case attack:
-            output = Step (output, attackCoef, attackBase);
-            if (output >= 1.0f)
-            {
-                output = 1.0f;
-                state = decay;
-            }
-            break;
-
-        case decay:
-        {
-            output = Step (output, decayCoef, decayBase);
-            const float level = sustain.load (relaxed);
-            if (level >= output)
-            {
-                output = level;
-                state = sustainStage;
-            }
-            break;
-        }
-
-        case sustainStage:
-            output = sustain.load (relaxed);
-            break;
-
-        case release:
-            output = Step (output, releaseCoef, releaseBase);
-            if (0.0f >= output)
-            {
-                output = 0.0f;
-                state = idle;
-            }
-            break;
-
-        default:
-            break;
-    }
-
-    invertedOutput = -output;
 }
 
 //==============================================================================

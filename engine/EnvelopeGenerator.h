@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DenormalGuard.h"
+
 #include <atomic>
 
 class OlvarinAudioProcessor;
@@ -34,7 +36,51 @@ public:
             state = release;
     }
 
-    void ProcessSample() noexcept;
+    // Inline: the processor calls it four times per sample.
+    void ProcessSample() noexcept
+    {
+        switch (state)
+        {
+            case attack:
+                output = Step (output, attackCoef, attackBase);
+                if (output >= 1.0f)
+                {
+                    output = 1.0f;
+                    state = decay;
+                }
+                break;
+
+            case decay:
+            {
+                output = Step (output, decayCoef, decayBase);
+                const float level = sustain.load (std::memory_order_relaxed);
+                if (level >= output)
+                {
+                    output = level;
+                    state = sustainStage;
+                }
+                break;
+            }
+
+            case sustainStage:
+                output = sustain.load (std::memory_order_relaxed);
+                break;
+
+            case release:
+                output = Step (output, releaseCoef, releaseBase);
+                if (0.0f >= output)
+                {
+                    output = 0.0f;
+                    state = idle;
+                }
+                break;
+
+            default:
+                break;
+        }
+
+        invertedOutput = -output;
+    }
 
     float GetOutput() const noexcept { return output; }
     float GetInvertedOutput() const noexcept { return invertedOutput; }
@@ -53,6 +99,13 @@ public:
     static constexpr double decayReleaseRatio = (double) 0.001f;
 
 private:
+    // One step of a segment: level x coef + base in double precision, stored in single precision.
+    static float Step (float level, const std::atomic<double>& coef, const std::atomic<double>& base) noexcept
+    {
+        return FlushTiny ((float) ((double) level * coef.load (std::memory_order_relaxed)
+                                   + base.load (std::memory_order_relaxed)));
+    }
+
     float output = 0.0f;
     float invertedOutput = 0.0f;
     int state = idle;

@@ -12,18 +12,8 @@ namespace
 constexpr double initialSampleRate = 44100.0;
 constexpr float maxFreeRateHz = 20.0f;
 
-// FM input x amount x 4 gives octaves; ordinary inputs (-1..1) stay within 4. A runaway input (a feedback
-// loop, a hosted plug-in's output) is held at this many octaves so that rates and cycle lengths stay finite.
-constexpr double maxFmOctaves = 32.0;
-
 // Ratio parts outside the parameters' range (1..64) would give a cycle of zero or infinite length.
 double RatioPart (double x) noexcept { return std::isfinite (x) ? juce::jlimit (1.0, 64.0, x) : 1.0; }
-
-// A host may report a denominator of 0 (or nothing); a bar then has one beat, as in the rate conversion.
-double BeatsPerBar (double denominator) noexcept
-{
-    return std::isfinite (denominator) && denominator >= 1.0 ? denominator : 1.0;
-}
 
 std::unique_ptr<double[]> MakeSineTable()
 {
@@ -131,11 +121,8 @@ void LfoModule::NoteOn() noexcept
 }
 
 //==============================================================================
-void LfoModule::ApplyTempo (double tempo, double denominator, int currentMode) noexcept
+void LfoModule::RetuneToTempo (double tempo, double denominator, int currentMode) noexcept
 {
-    if (tempo == lastBpm.load (std::memory_order_relaxed) && denominator == lastDenominator.load (std::memory_order_relaxed))
-        return;
-
     lastBpm.store (tempo, std::memory_order_relaxed);
     lastDenominator.store (denominator, std::memory_order_relaxed);
 
@@ -150,142 +137,11 @@ void LfoModule::ApplyTempo (double tempo, double denominator, int currentMode) n
     }
 }
 
-void LfoModule::ApplyFm (bool locked) noexcept
+void LfoModule::DrawRandomAmplitude (float sign) noexcept
 {
-    const auto* source = fmInput.load (std::memory_order_relaxed);
-    const float amount = fmAmount.load (std::memory_order_relaxed);
-    const double baseRate = rate.load (std::memory_order_relaxed);
-
-    if (source == nullptr || amount == 0.0f)
-    {
-        if (oscillator.GetFrequency() != baseRate)
-            oscillator.SetFrequency (baseRate);
-
-        fmFactor = 1.0;
-        return;
-    }
-
-    double octaves = (double) (*source * amount) * 4.0;
-    octaves = std::isfinite (octaves) ? juce::jlimit (-maxFmOctaves, maxFmOctaves, octaves) : 0.0;
-
-    // Locked to the position, only whole octaves keep the cycle aligned with the bar.
-    if (locked)
-        octaves = amount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
-
-    fmFactor = std::exp2 (octaves);
-    oscillator.SetFrequency (fmFactor * baseRate);
-}
-
-void LfoModule::StepLockedPhase (double ppq, double beatsPerBar) noexcept
-{
-    const double bars = cycleBars.load (std::memory_order_relaxed);
-    const double cycleBeats = bars / fmFactor * beatsPerBar;
-    double phase = std::fmod (ppq, cycleBeats) / cycleBeats;
-
-    if (retriggerMode.load (std::memory_order_relaxed) == retriggerNote)
-    {
-        if (notePending)
-        {
-            const double noteCycleBeats = bars * beatsPerBar;
-            notePhase = std::fmod (ppq, noteCycleBeats) / noteCycleBeats;
-            notePending = false;
-        }
-
-        phase -= std::fmod (notePhase * fmFactor, 1.0);
-
-        if (phase < 0.0)
-            phase += 1.0;
-        else if (phase >= 1.0)
-            phase -= 1.0;
-    }
-
-    oscillator.ProcessAtPhase (phase);
-}
-
-void LfoModule::StepFreePhase (double ppq, double beatsPerBar) noexcept
-{
-    if (retriggerMode.load (std::memory_order_relaxed) == retriggerCycle)
-    {
-        const double periodBeats = retriggerBars.load (std::memory_order_relaxed) * beatsPerBar;
-        const double position = std::fmod (ppq, periodBeats) / periodBeats;
-
-        if (lastCyclePhase > position)  // the period has wrapped since the last sample
-            oscillator.ResetPhase();
-
-        lastCyclePhase = position;
-    }
-
-    oscillator.Process();
-}
-
-float LfoModule::RandomAmplitude (double phase) noexcept
-{
-    const float sign = phase <= 0.5 ? 1.0f : -1.0f;
-
-    // A new amplitude for every half cycle, one of 0.01, 0.02 ... 1.00.
-    if (sign != lastSign.load (std::memory_order_relaxed))
-    {
-        lastSign.store (sign, std::memory_order_relaxed);
-        randomAmplitude = (float) (random.nextInt (100) + 1) * 0.01f;
-    }
-
-    return randomAmplitude;
-}
-
-float LfoModule::ShapeOutput (double p, double tableValue) noexcept
-{
-    switch (shape.load (std::memory_order_relaxed))
-    {
-        case shapeSine:
-        case shapeUser:
-            return (float) tableValue;
-        case shapeSquare:
-            return p <= 0.5 ? 1.0f : -1.0f;
-        case shapeTriangle:
-            if (p <= 0.25) return (float) (4.0 * p);
-            if (p <= 0.5)  return (float) (1.0 - 4.0 * (p - 0.25));
-            if (p <= 0.75) return (float) (4.0 * (0.5 - p));
-            return (float) (4.0 * (p - 0.75) - 1.0);
-        case shapeSawDown:
-            return 2.0f * (float) (0.5 - p);
-        case shapeSawUp:
-            return (float) (2.0 * (p - 0.5));
-        case shapeRandomSine:
-        {
-            const float amplitude = RandomAmplitude (p);
-            return (float) tableValue * amplitude;
-        }
-        case shapeRandomSquare:
-        {
-            const float amplitude = RandomAmplitude (p);
-            return (p <= 0.5 ? 1.0f : -1.0f) * amplitude;
-        }
-        default:
-            return 0.0f;
-    }
-}
-
-void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denominator) noexcept
-{
-    if (lfo.phaseResetPending.load (std::memory_order_relaxed))
-        lfo.ResetPhase();
-
-    // Pre-roll (and a position that is no number): the output holds still.
-    if (! (ppq >= 0.0))
-        return;
-
-    const int currentMode = lfo.mode.load (std::memory_order_relaxed);
-    const bool locked = currentMode == LfoModule::modeSync || currentMode == LfoModule::modeRatio;
-
-    lfo.ApplyTempo (tempo, denominator, currentMode);
-    lfo.ApplyFm (locked);
-
-    if (locked)
-        lfo.StepLockedPhase (ppq, BeatsPerBar (denominator));
-    else
-        lfo.StepFreePhase (ppq, BeatsPerBar (denominator));
-
-    lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase(), lfo.oscillator.GetOutput());
+    // One of 0.01, 0.02 ... 1.00.
+    lastSign.store (sign, std::memory_order_relaxed);
+    randomAmplitude = (float) (random.nextInt (100) + 1) * 0.01f;
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 class OlvarinAudioProcessor;
@@ -64,12 +65,135 @@ public:
     friend void ProcessLfo (LfoModule&, double ppq, double tempo, double denominator) noexcept;
 
 private:
-    void ApplyTempo (double tempo, double denominator, int currentMode) noexcept;
-    void ApplyFm (bool locked) noexcept;
-    void StepLockedPhase (double ppq, double beatsPerBar) noexcept;
-    void StepFreePhase (double ppq, double beatsPerBar) noexcept;
-    float ShapeOutput (double phase, double tableValue) noexcept;
-    float RandomAmplitude (double phase) noexcept;
+    // FM input x amount x 4 gives octaves; ordinary inputs (-1..1) stay within 4. A runaway input (a
+    // feedback loop, a hosted plug-in's output) is held at this many octaves so that rates and cycle
+    // lengths stay finite.
+    static constexpr double maxFmOctaves = 32.0;
+
+    // A host may report a denominator of 0 (or nothing); a bar then has one beat, as in the rate conversion.
+    static double BeatsPerBar (double denominator) noexcept
+    {
+        return std::isfinite (denominator) && denominator >= 1.0 ? denominator : 1.0;
+    }
+
+    // The per-sample steps below are defined in the header so that they inline into ProcessLfo; what only
+    // runs on a change (a new tempo, a new random amplitude) stays out of line.
+    void ApplyTempo (double tempo, double denominator, int currentMode) noexcept
+    {
+        if (tempo != lastBpm.load (std::memory_order_relaxed)
+            || denominator != lastDenominator.load (std::memory_order_relaxed))
+            RetuneToTempo (tempo, denominator, currentMode);
+    }
+
+    void RetuneToTempo (double tempo, double denominator, int currentMode) noexcept;
+
+    void ApplyFm (bool locked) noexcept
+    {
+        const auto* source = fmInput.load (std::memory_order_relaxed);
+        const float amount = fmAmount.load (std::memory_order_relaxed);
+        const double baseRate = rate.load (std::memory_order_relaxed);
+
+        if (source == nullptr || amount == 0.0f)
+        {
+            if (oscillator.GetFrequency() != baseRate)
+                oscillator.SetFrequency (baseRate);
+
+            fmFactor = 1.0;
+            return;
+        }
+
+        double octaves = (double) (*source * amount) * 4.0;
+        octaves = std::isfinite (octaves) ? juce::jlimit (-maxFmOctaves, maxFmOctaves, octaves) : 0.0;
+
+        // Locked to the position, only whole octaves keep the cycle aligned with the bar.
+        if (locked)
+            octaves = amount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
+
+        fmFactor = std::exp2 (octaves);
+        oscillator.SetFrequency (fmFactor * baseRate);
+    }
+
+    void StepLockedPhase (double ppq, double beatsPerBar) noexcept
+    {
+        const double bars = cycleBars.load (std::memory_order_relaxed);
+        const double cycleBeats = bars / fmFactor * beatsPerBar;
+        double phase = std::fmod (ppq, cycleBeats) / cycleBeats;
+
+        if (retriggerMode.load (std::memory_order_relaxed) == retriggerNote)
+        {
+            if (notePending)
+            {
+                const double noteCycleBeats = bars * beatsPerBar;
+                notePhase = std::fmod (ppq, noteCycleBeats) / noteCycleBeats;
+                notePending = false;
+            }
+
+            phase -= std::fmod (notePhase * fmFactor, 1.0);
+
+            if (phase < 0.0)
+                phase += 1.0;
+            else if (phase >= 1.0)
+                phase -= 1.0;
+        }
+
+        oscillator.ProcessAtPhase (phase);
+    }
+
+    void StepFreePhase (double ppq, double beatsPerBar) noexcept
+    {
+        if (retriggerMode.load (std::memory_order_relaxed) == retriggerCycle)
+        {
+            const double periodBeats = retriggerBars.load (std::memory_order_relaxed) * beatsPerBar;
+            const double position = std::fmod (ppq, periodBeats) / periodBeats;
+
+            if (lastCyclePhase > position)  // the period has wrapped since the last sample
+                oscillator.ResetPhase();
+
+            lastCyclePhase = position;
+        }
+
+        oscillator.Process();
+    }
+
+    float ShapeOutput (double p, double tableValue) noexcept
+    {
+        switch (shape.load (std::memory_order_relaxed))
+        {
+            case shapeSine:
+            case shapeUser:
+                return (float) tableValue;
+            case shapeSquare:
+                return p <= 0.5 ? 1.0f : -1.0f;
+            case shapeTriangle:
+                if (p <= 0.25) return (float) (4.0 * p);
+                if (p <= 0.5)  return (float) (1.0 - 4.0 * (p - 0.25));
+                if (p <= 0.75) return (float) (4.0 * (0.5 - p));
+                return (float) (4.0 * (p - 0.75) - 1.0);
+            case shapeSawDown:
+                return 2.0f * (float) (0.5 - p);
+            case shapeSawUp:
+                return (float) (2.0 * (p - 0.5));
+            case shapeRandomSine:
+                return (float) tableValue * RandomAmplitude (p);
+            case shapeRandomSquare:
+                return (p <= 0.5 ? 1.0f : -1.0f) * RandomAmplitude (p);
+            default:
+                return 0.0f;
+        }
+    }
+
+    float RandomAmplitude (double phase) noexcept
+    {
+        const float sign = phase <= 0.5 ? 1.0f : -1.0f;
+
+        // A new amplitude for every half cycle.
+        if (sign != lastSign.load (std::memory_order_relaxed))
+            DrawRandomAmplitude (sign);
+
+        return randomAmplitude;
+    }
+
+    void DrawRandomAmplitude (float sign) noexcept;
 
     float output = 0.0f;
     std::atomic<const float*> input { nullptr };
@@ -106,7 +230,29 @@ private:
 };
 
 // The per-sample step: position in quarter notes, tempo in beats per minute, time-signature denominator.
-void ProcessLfo (LfoModule&, double ppq, double tempo, double denominator) noexcept;
+// Inline: the processor runs it for three LFOs at every sample.
+inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denominator) noexcept
+{
+    if (lfo.phaseResetPending.load (std::memory_order_relaxed))
+        lfo.ResetPhase();
+
+    // Pre-roll (and a position that is no number): the output holds still.
+    if (! (ppq >= 0.0))
+        return;
+
+    const int currentMode = lfo.mode.load (std::memory_order_relaxed);
+    const bool locked = currentMode == LfoModule::modeSync || currentMode == LfoModule::modeRatio;
+
+    lfo.ApplyTempo (tempo, denominator, currentMode);
+    lfo.ApplyFm (locked);
+
+    if (locked)
+        lfo.StepLockedPhase (ppq, LfoModule::BeatsPerBar (denominator));
+    else
+        lfo.StepFreePhase (ppq, LfoModule::BeatsPerBar (denominator));
+
+    lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase(), lfo.oscillator.GetOutput());
+}
 
 // Turns a change of one of the LFO's nine parameters into module settings. slots are the LFO's entries of
 // the parameter block in block order (Rate, Waveform, Mode, FmAmount, StartAngle, RetriggMode,

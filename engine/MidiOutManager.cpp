@@ -222,17 +222,6 @@ void MidiOutManager::UpdateSamplesPerMessage()
 }
 
 //==============================================================================
-MidiOutTarget* MidiOutManager::GetTarget (int target) const noexcept
-{
-    return juce::isPositiveAndBelow (target, numTargets) ? targets[(size_t) target].target.get() : nullptr;
-}
-
-void MidiOutManager::SetTargetValue (int target, float value) noexcept
-{
-    if (auto* t = GetTarget (target))
-        t->SetValue (value);
-}
-
 void MidiOutManager::SetTargetSysEx (const juce::String& text, int target)
 {
     if (auto* t = GetTarget (target))

@@ -71,7 +71,11 @@ public:
 
     //==========================================================================
     // Targets by number 0..3 (note the argument orders); an unknown target number does nothing.
-    void SetTargetValue (int target, float value) noexcept;
+    void SetTargetValue (int target, float value) noexcept
+    {
+        if (auto* t = GetTarget (target))
+            t->SetValue (value);
+    }
     void SetTargetSysEx (const juce::String& text, int target);
     juce::String GetTargetSysEx (int target) const;
     bool IsTargetSysExValid (int target) const;
@@ -89,7 +93,10 @@ public:
     float GetTargetActive (int target) const;
     bool IsTargetActive (int target) const noexcept;
     // The target itself, for the interface and the tests; null for an unknown number.
-    MidiOutTarget* GetTarget (int target) const noexcept;
+    MidiOutTarget* GetTarget (int target) const noexcept
+    {
+        return juce::isPositiveAndBelow (target, numTargets) ? targets[(size_t) target].target.get() : nullptr;
+    }
 
     //==========================================================================
     // Audio thread

@@ -57,7 +57,42 @@ public:
 
     //==========================================================================
     // Audio thread
-    void SetValue (float x) noexcept;
+    // Inline: the processor sets every target at every sample.
+    void SetValue (float x) noexcept
+    {
+        // Written so that NaN lands on 0 as well.
+        x = x > 0.0f ? juce::jmin (x, 1.0f) : 0.0f;
+
+        const int low = rangeMin.load (std::memory_order_relaxed);
+        const float span = (float) (rangeMax.load (std::memory_order_relaxed) - low);
+        const int v = low + (int) (x * span);
+
+        switch (eventType.load (std::memory_order_relaxed))
+        {
+            case eventRpn:
+            case eventNrpn:
+                value14.store (v, std::memory_order_relaxed);
+                return;
+
+            case eventController:
+                if (HasCcLsb())
+                {
+                    const int msb = v / 128; // v is never negative: both bounds are within 0..maxValue
+                    msbValue.store (msb, std::memory_order_relaxed);
+                    lsbValue.store (v - 128 * msb, std::memory_order_relaxed);
+                    return;
+                }
+                break;
+
+            default:
+                break;
+        }
+
+        lsbValue.store (0, std::memory_order_relaxed);
+        lastSentLsb.store (0, std::memory_order_relaxed);
+        msbValue.store (v, std::memory_order_relaxed);
+    }
+
     bool HasChanged() const noexcept;
     // Each returns the current value and records it as sent: sending and marking are one step.
     int MarkMsbSent() noexcept;

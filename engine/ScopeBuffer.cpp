@@ -12,16 +12,3 @@ void ScopeBuffer::SetSampleRate (double newSampleRate)
     sampleRate = (float) newSampleRate;
     samplesPerPoint = spanSeconds * sampleRate / (float) size;
 }
-
-void ScopeBuffer::Push (float vcaOutput) noexcept
-{
-    if ((float) decimationCounter > samplesPerPoint)
-    {
-        decimationCounter = 0;
-        auto index = writeIndex.load (std::memory_order_relaxed);
-        samples[(size_t) index].exchange (vcaOutput, std::memory_order_relaxed);
-        writeIndex.store (++index >= size ? 0 : index, std::memory_order_relaxed);
-    }
-
-    ++decimationCounter;
-}

@@ -12,7 +12,19 @@ public:
 
     void SetSampleRate (double newSampleRate);
     // One sample of the VCA's output; stores a point every floor(samplesPerPoint) + 1 samples.
-    void Push (float vcaOutput) noexcept;
+    // Inline: called for every VCA at every sample.
+    void Push (float vcaOutput) noexcept
+    {
+        if ((float) decimationCounter > samplesPerPoint)
+        {
+            decimationCounter = 0;
+            auto index = writeIndex.load (std::memory_order_relaxed);
+            samples[(size_t) index].store (vcaOutput, std::memory_order_relaxed);
+            writeIndex.store (++index >= size ? 0 : index, std::memory_order_relaxed);
+        }
+
+        ++decimationCounter;
+    }
 
     float GetPoint (int index) const noexcept { return samples[(size_t) index].load (std::memory_order_relaxed); }
     int GetWriteIndex() const noexcept { return writeIndex.load (std::memory_order_relaxed); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DenormalGuard.h"
+
 #include <atomic>
 
 class GenericParameter;
@@ -30,7 +32,44 @@ public:
     const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
     const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
 
-    void ProcessSample() noexcept;
+    // Inline: the processor calls it four times per sample.
+    void ProcessSample() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+
+        // Each input pointer is loaded once, so a route changing mid-step cannot mix two sources.
+        const float* const ctrl = ctrlInput.load (relaxed);
+        const float* const src1 = src1Input.load (relaxed);
+        const float* const src2 = src2Input.load (relaxed);
+        const float gain = initialGain.load (relaxed);
+        const float a = ctrlAmount.load (relaxed);
+
+        if (ctrl != nullptr)
+        {
+            // Positive amounts fade from no effect (1) to the control itself; negative ones towards 1 - c.
+            const float c = *ctrl;
+            ctrlFactor = a > 0.0f ? a * c + (1.0f - a) : a + 1.0f - (1.0f - c) * a;
+        }
+
+        float result = gain;
+
+        if (src1 != nullptr && src2 != nullptr)
+        {
+            const float mix = *src1 * src1Amount.load (relaxed) + *src2 * src2Amount.load (relaxed);
+            result = (ctrl != nullptr ? mix * ctrlFactor : mix) + gain;
+        }
+        else if (src1 != nullptr || src2 != nullptr)
+        {
+            const float scaled = src1 != nullptr ? *src1 * src1Amount.load (relaxed) : *src2 * src2Amount.load (relaxed);
+            result = (ctrl != nullptr ? scaled * ctrlFactor : scaled) + gain;
+        }
+        else if (ctrl != nullptr)
+        {
+            result = *ctrl * a + gain;
+        }
+
+        output = FlushTiny (result);
+    }
 
     float GetOutput() const noexcept { return output; }
     const float* GetOutputAddress() const noexcept { return &output; }

@@ -7,6 +7,8 @@
 // The setters may run on any thread (parameter changes, prepareToPlay); the phase belongs to the audio
 // thread, which steps it with Process or ProcessAtPhase. A new phase offset is therefore handed over as a
 // value and applied to the running phase by the audio thread at its next step.
+//
+// The per-sample steps are defined here so that they inline into the LFO's step.
 class WavetableOscillator
 {
 public:
@@ -24,17 +26,73 @@ public:
 
     // Audio thread only:
     void ResetPhase() noexcept;
+
     // Advances the phase by one sample of the frequency and reads the table there.
-    double Process() noexcept;
+    double Process() noexcept
+    {
+        ApplyPendingPhaseOffset();
+        const double increment = frequency.load (std::memory_order_relaxed)
+                                 * inverseSampleRate.load (std::memory_order_relaxed);
+        phase = WrapPhase (phase + increment);
+        return Read (phase);
+    }
+
     // Reads the table at phase p shifted by the phase offset, and makes that the current phase.
-    double ProcessAtPhase (double p) noexcept;
+    double ProcessAtPhase (double p) noexcept
+    {
+        ApplyPendingPhaseOffset();
+        phase = WrapPhase (p + appliedPhaseOffset);
+        return Read (phase);
+    }
 
     double GetPhase() const noexcept { return phase; }
     double GetOutput() const noexcept { return output; }
 
 private:
-    void ApplyPendingPhaseOffset() noexcept;
-    double Read (double p) noexcept;
+    // Brings any phase into [0, 1). The common case (at most one wrap) costs one comparison; offsets, FM
+    // and odd sample rates can push the phase anywhere, which the out-of-line part handles.
+    static double WrapPhase (double p) noexcept
+    {
+        if (p >= 1.0)
+            p -= 1.0;
+
+        return p >= 0.0 && p < 1.0 ? p : WrapFarPhase (p);
+    }
+
+    static double WrapFarPhase (double p) noexcept;
+
+    // The user tables are re-rendered entry by entry with atomic stores while the audio thread reads
+    // them; reading each entry atomically as well means no read is ever torn (and sanitizers see no race).
+    static double LoadEntry (const double* entry) noexcept
+    {
+        double value;
+        __atomic_load (entry, &value, __ATOMIC_RELAXED);
+        return value;
+    }
+
+    void ApplyPendingPhaseOffset() noexcept
+    {
+        const double offset = phaseOffset.load (std::memory_order_relaxed);
+
+        if (offset != appliedPhaseOffset)
+        {
+            phase += offset - appliedPhaseOffset;
+            appliedPhaseOffset = offset;
+        }
+    }
+
+    double Read (double p) noexcept
+    {
+        const double* t = table.load (std::memory_order_relaxed);
+        const double x = (double) tableSize * p;
+        // p < 1, but the product can still round up to tableSize for sizes that are not a power of two.
+        const int i = x < (double) tableSize ? (int) x : tableSize - 1;
+        const int j = i + 1 < tableSize ? i + 1 : 0;
+        const double a = LoadEntry (t + i);
+
+        output = a + (LoadEntry (t + j) - a) * (x - (double) i);
+        return output;
+    }
 
     const int tableSize;
     std::atomic<double> inverseSampleRate;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DenormalGuard.h"
+
 #include <atomic>
 
 // Blends two routed sources; a routed control signal moves the mix, scaled by the depth that keeps
@@ -27,7 +29,24 @@ public:
     const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
     const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
 
-    void ProcessSample() noexcept;
+    // Inline: part of the per-sample walk.
+    void ProcessSample() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        const float* const ctrl = ctrlInput.load (relaxed);
+        const float* const src1 = src1Input.load (relaxed);
+        const float* const src2 = src2Input.load (relaxed);
+
+        const float d = ctrl != nullptr ? depth.load (relaxed) * ctrlAmount.load (relaxed) * *ctrl : 0.0f;
+
+        float result = 0.0f;
+        if (src1 != nullptr)
+            result += (weight1.load (relaxed) + d) * *src1;
+        if (src2 != nullptr)
+            result += (weight2.load (relaxed) - d) * *src2;
+
+        output = FlushTiny (result * gain.load (relaxed));
+    }
 
     float GetOutput() const noexcept { return output; }
     const float* GetOutputAddress() const noexcept { return &output; }

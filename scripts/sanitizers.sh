@@ -20,7 +20,8 @@ for sanitizer in address thread; do
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-        run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+        run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+        | tee "${OLVARIN_CTEST_LOG_DIR:-/tmp}/ctest-$sanitizer.log"
 done
 
 echo "--- fuzzers (${fuzz_seconds}s each)"

@@ -18,7 +18,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
 echo "=== unit and hosting tests"
-run_with_display ctest --test-dir build --output-on-failure -j "$jobs"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+run_with_display ctest --test-dir build --output-on-failure -j "$jobs" | tee "$logs/ctest-main.log"
 
 if [ -x tests/hosts/run-all.sh ]; then
     echo "=== real hosts"
@@ -27,7 +29,10 @@ fi
 
 if [ -x scripts/sanitizers.sh ]; then
     echo "=== sanitizers and fuzzers"
-    scripts/sanitizers.sh
+    OLVARIN_CTEST_LOG_DIR="$logs" scripts/sanitizers.sh
 fi
 
-echo "=== all tests passed"
+# Every stage above stops the script on a failure, so reaching this line means all passed.
+total=$(cat "$logs"/ctest-*.log | awk '/tests failed out of/ { n += $NF } END { print n + 0 }')
+echo "=== all tests passed (the unit tests once in the release build and once under each sanitizer)"
+echo "tests: ${total:-0} passed, 0 failed"
