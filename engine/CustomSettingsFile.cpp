@@ -72,10 +72,8 @@ juce::PropertiesFile::Options MakeSettingsOptions()
     return options;
 }
 
-juce::File GetSettingsFile()
+juce::File UserFileForOptions (juce::PropertiesFile::Options options)
 {
-    auto options = MakeSettingsOptions();
-    // The user-level file, as an application's user settings would use it.
     options.commonToAllUsers = false;
 
    #if JUCE_MAC
@@ -86,6 +84,11 @@ juce::File GetSettingsFile()
         .getChildFile (options.applicationName)
         .withFileExtension (options.filenameSuffix);
    #endif
+}
+
+juce::File GetSettingsFile()
+{
+    return UserFileForOptions (MakeSettingsOptions());
 }
 
 bool ReadAudioCvEnabled()

@@ -15,6 +15,10 @@ juce::PropertiesFile::Options MakeSettingsOptions();
 // ~/.config/Quorvane/OV7391.xml elsewhere.
 juce::File GetSettingsFile();
 
+// The per-user file that options name: JUCE's own choice on macOS; elsewhere the folder and name under
+// the user application-data folder (JUCE's Linux default would put it straight into the home folder).
+juce::File UserFileForOptions (juce::PropertiesFile::Options options);
+
 bool ReadAudioCvEnabled();
 // At least 0.5; 1 when the file holds no scale.
 float ReadUiScale();

@@ -1,5 +1,7 @@
 #include "engine/PresetFiles.h"
 
+#include "engine/CustomSettingsFile.h"
+
 #include "engine/MemoryBlockText.h"
 #include "engine/PluginState.h"
 #include "engine/UntrustedXml.h"
@@ -96,17 +98,7 @@ juce::PropertiesFile::Options PresetFiles::MakePresetFileOptions()
 
 juce::File PresetFiles::GetDefaultPresetFile()
 {
-    auto options = MakePresetFileOptions();
-    options.commonToAllUsers = false;
-
-   #if JUCE_MAC
-    return options.getDefaultFile();
-   #else
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (options.folderName)
-        .getChildFile (options.applicationName)
-        .withFileExtension (options.filenameSuffix);
-   #endif
+    return UserFileForOptions (MakePresetFileOptions());
 }
 
 void PresetFiles::LoadPresetFromFile (juce::AudioProcessor& processor)
