@@ -1,7 +1,6 @@
 #include "engine/PresetFiles.h"
 
 #include "engine/CustomSettingsFile.h"
-
 #include "engine/MemoryBlockText.h"
 #include "engine/PluginState.h"
 #include "engine/UntrustedXml.h"
