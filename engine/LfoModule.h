@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExactFmod.h"
 #include "engine/WavetableOscillator.h"
 
 #include <juce_core/juce_core.h>
@@ -116,19 +117,20 @@ private:
     void StepLockedPhase (double ppq, double beatsPerBar) noexcept
     {
         const double bars = cycleBars.load (std::memory_order_relaxed);
-        const double cycleBeats = bars / fmFactor * beatsPerBar;
-        double phase = std::fmod (ppq, cycleBeats) / cycleBeats;
+        // Dividing by an FM factor of exactly 1 changes nothing: the division is skipped.
+        const double cycleBeats = (fmFactor == 1.0 ? bars : bars / fmFactor) * beatsPerBar;
+        double phase = ExactFmod (ppq, cycleBeats, lockedCycles) / cycleBeats;
 
         if (retriggerMode.load (std::memory_order_relaxed) == retriggerNote)
         {
             if (notePending)
             {
                 const double noteCycleBeats = bars * beatsPerBar;
-                notePhase = std::fmod (ppq, noteCycleBeats) / noteCycleBeats;
+                notePhase = ExactFmod (ppq, noteCycleBeats) / noteCycleBeats;
                 notePending = false;
             }
 
-            phase -= std::fmod (notePhase * fmFactor, 1.0);
+            phase -= ExactFmod (notePhase * fmFactor, 1.0);
 
             if (phase < 0.0)
                 phase += 1.0;
@@ -144,7 +146,7 @@ private:
         if (retriggerMode.load (std::memory_order_relaxed) == retriggerCycle)
         {
             const double periodBeats = retriggerBars.load (std::memory_order_relaxed) * beatsPerBar;
-            const double position = std::fmod (ppq, periodBeats) / periodBeats;
+            const double position = ExactFmod (ppq, periodBeats, retriggerCycles) / periodBeats;
 
             if (lastCyclePhase > position)  // the period has wrapped since the last sample
                 oscillator.ResetPhase();
@@ -222,6 +224,10 @@ private:
     float randomAmplitude = 0.0f;
     double fmFactor = 1.0;
     double notePhase = 0.0;
+    // Whole cycles (and retrigger periods) the position had passed at the last sample: mostly the same at
+    // the next one, which spares the division of the modulo.
+    double lockedCycles = 0.0;
+    double retriggerCycles = 0.0;
     bool notePending = false;
     // Per-LFO generator: the shared system generator would lock (or race) on the audio thread.
     juce::Random random;

@@ -311,50 +311,35 @@ float MidiOutManager::GetTargetActive (int target) const
     return IsTargetActive (target) ? 1.0f : 0.0f;
 }
 
-bool MidiOutManager::IsTargetActive (int target) const noexcept
-{
-    return juce::isPositiveAndBelow (target, numTargets) && targets[(size_t) target].active.load (std::memory_order_relaxed);
-}
-
 //==============================================================================
-void MidiOutManager::GenerateMidiForSample (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept
+void MidiOutManager::AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept
 {
-    int counter = messageCounter.load (std::memory_order_relaxed);
+    juce::MidiBuffer* destination = nullptr;
 
-    if (counter == 0)
+    if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) >= 0)
+        destination = &deviceBuffer;
+    else if (sendToHost.load (std::memory_order_relaxed))
+        destination = &hostBuffer;
+
+    if (destination == nullptr)
+        return;
+
+    for (auto& entry : targets)
     {
-        juce::MidiBuffer* destination = nullptr;
+        auto& target = *entry.target;
 
-        if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) >= 0)
-            destination = &deviceBuffer;
-        else if (sendToHost.load (std::memory_order_relaxed))
-            destination = &hostBuffer;
+        if (! entry.active.load (std::memory_order_relaxed) || ! target.HasChanged())
+            continue;
 
-        if (destination != nullptr)
+        switch (target.GetEventType())
         {
-            for (auto& entry : targets)
-            {
-                auto& target = *entry.target;
-
-                if (! entry.active.load (std::memory_order_relaxed) || ! target.HasChanged())
-                    continue;
-
-                switch (target.GetEventType())
-                {
-                    case MidiOutTarget::eventController: AddController (target, *destination, sampleIndex); break;
-                    case MidiOutTarget::eventSysEx:      AddSysEx (target, *destination, sampleIndex); break;
-                    case MidiOutTarget::eventRpn:        AddParameterNumber (target, false, *destination, sampleIndex); break;
-                    case MidiOutTarget::eventNrpn:       AddParameterNumber (target, true, *destination, sampleIndex); break;
-                    default: break;
-                }
-            }
+            case MidiOutTarget::eventController: AddController (target, *destination, sampleIndex); break;
+            case MidiOutTarget::eventSysEx:      AddSysEx (target, *destination, sampleIndex); break;
+            case MidiOutTarget::eventRpn:        AddParameterNumber (target, false, *destination, sampleIndex); break;
+            case MidiOutTarget::eventNrpn:       AddParameterNumber (target, true, *destination, sampleIndex); break;
+            default: break;
         }
     }
-
-    if (++counter >= GetSamplesPerMessage())
-        counter = 0;
-
-    messageCounter.store (counter, std::memory_order_relaxed);
 }
 
 void MidiOutManager::FlushToDevice (double startTimeMs) noexcept

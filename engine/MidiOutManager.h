@@ -17,9 +17,10 @@
 //
 // Threads: the setters and getters run on the message thread or on the host thread that saves or
 // restores the state; SetSampleRate and RefreshDeviceNamesOnce on the host thread that prepares playback;
-// SetTargetValue, GenerateMidiForSample, IsTargetActive, IsAudioCvMode and FlushToDevice on the audio
-// thread, which never locks, allocates or waits: every value it reads is a relaxed atomic, templates are
-// read through MidiOutTarget::TemplateReader and the device only through the sender's message ring.
+// SetTargetValue, GenerateMidiForSample, GenerateMidiForValues, IsTargetActive, IsAudioCvMode and
+// FlushToDevice on the audio thread, which never locks, allocates or waits: every value it reads is a
+// relaxed atomic, templates are read through MidiOutTarget::TemplateReader and the device only through the
+// sender's message ring.
 class MidiOutManager
 {
 public:
@@ -91,7 +92,10 @@ public:
     juce::String GetTargetName (int target) const;
     void SetTargetActive (int target, float value);
     float GetTargetActive (int target) const;
-    bool IsTargetActive (int target) const noexcept;
+    bool IsTargetActive (int target) const noexcept
+    {
+        return juce::isPositiveAndBelow (target, numTargets) && targets[(size_t) target].active.load (std::memory_order_relaxed);
+    }
     // The target itself, for the interface and the tests; null for an unknown number.
     MidiOutTarget* GetTarget (int target) const noexcept
     {
@@ -103,7 +107,32 @@ public:
     // One call per sample, after that sample's SetTargetValue calls. On a message tick, every active
     // target whose value changed adds its messages at sampleIndex: to the device buffer when a device is
     // open, otherwise to hostBuffer when the host is selected (see midiBufferReserveBytes).
-    void GenerateMidiForSample (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept;
+    void GenerateMidiForSample (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept
+    {
+        const int counter = messageCounter.load (std::memory_order_relaxed);
+
+        if (counter == 0)
+            AddChangedTargets (sampleIndex, hostBuffer);
+
+        AdvanceMessageCounter (counter);
+    }
+
+    // The same as SetTargetValue for every target (target k takes values[k]) followed by
+    // GenerateMidiForSample, but the values are only converted on a message tick: no other sample reads them.
+    void GenerateMidiForValues (int sampleIndex, const float* values, juce::MidiBuffer& hostBuffer) noexcept
+    {
+        const int counter = messageCounter.load (std::memory_order_relaxed);
+
+        if (counter == 0)
+        {
+            for (int k = 0; k < numTargets; ++k)
+                targets[(size_t) k].target->SetValue (values[k]);
+
+            AddChangedTargets (sampleIndex, hostBuffer);
+        }
+
+        AdvanceMessageCounter (counter);
+    }
     // Queues the block's device messages for the open device, timed from startTimeMs (the millisecond
     // counter at the block's first sample), and empties the device buffer.
     void FlushToDevice (double startTimeMs) noexcept;
@@ -120,6 +149,14 @@ private:
     void ClearSelection();
     int NumDeviceNames() const;
     void UpdateSamplesPerMessage();
+
+    // The messages of one tick: every active target whose value changed.
+    void AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept;
+
+    void AdvanceMessageCounter (int counter) noexcept
+    {
+        messageCounter.store (counter + 1 >= GetSamplesPerMessage() ? 0 : counter + 1, std::memory_order_relaxed);
+    }
 
     void AddController (MidiOutTarget&, juce::MidiBuffer&, int sampleIndex) noexcept;
     void AddParameterNumber (MidiOutTarget&, bool nrpn, juce::MidiBuffer&, int sampleIndex) noexcept;

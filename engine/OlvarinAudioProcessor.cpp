@@ -16,6 +16,7 @@
 #include "engine/XFadeModule.h"
 
 #include <cmath>
+#include <optional>
 
 std::atomic<bool> audioCvOutputEnabled { false };
 
@@ -459,6 +460,8 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
     float vcaValues[4];
+    // Found at the first sample that needs them: the bus layout cannot change during a block.
+    std::optional<CvChannels> cvChannels;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -514,14 +517,15 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
         }
 
         if (! midiOutManager->IsAudioCvMode())
+            midiOutManager->GenerateMidiForValues (i, vcaValues, outgoingMidi);
+
+        if (audioCvOutputEnabled.load (std::memory_order_relaxed) && midiOutManager->IsAudioCvMode())
         {
-            for (int k = 0; k < 4; ++k)
-                midiOutManager->SetTargetValue (k, vcaValues[k]);
+            if (! cvChannels.has_value())
+                cvChannels = FindCvChannels (buffer);
 
-            midiOutManager->GenerateMidiForSample (i, outgoingMidi);
+            WriteAudioCv (buffer, i, vcaValues, *cvChannels);
         }
-
-        WriteAudioCv (buffer, i, vcaValues);
     }
 }
 
@@ -535,23 +539,33 @@ void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer)
         buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
-void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int sample, const float* vcaValues)
+OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const juce::AudioBuffer<float>& buffer) const
 {
-    if (! audioCvOutputEnabled.load (std::memory_order_relaxed) || ! midiOutManager->IsAudioCvMode())
-        return;
-
+    CvChannels channels;
     const int numBuses = juce::jmin (getBusCount (false), 5);
 
     for (int bus = 1; bus < numBuses; ++bus)
     {
-        if (! midiOutManager->IsTargetActive (bus - 1))
+        const int first = getChannelIndexInProcessBlockBuffer (false, bus, 0);
+        const int end = juce::jmin (first + getChannelCountOfBus (false, bus), buffer.getNumChannels());
+        channels.first[bus - 1] = first;
+        channels.count[bus - 1] = juce::jmax (0, end - first);
+    }
+
+    return channels;
+}
+
+void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int sample, const float* vcaValues,
+                                          const CvChannels& channels)
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive (k))
             continue;
 
-        const float cv = 2.0f * vcaValues[bus - 1] - 1.0f;
-        const int first = getChannelIndexInProcessBlockBuffer (false, bus, 0);
-        const int count = getChannelCountOfBus (false, bus);
+        const float cv = 2.0f * vcaValues[k] - 1.0f;
 
-        for (int channel = first; channel < first + count && channel < buffer.getNumChannels(); ++channel)
+        for (int channel = channels.first[k]; channel < channels.first[k] + channels.count[k]; ++channel)
             buffer.addSample (channel, sample, cv);
     }
 }

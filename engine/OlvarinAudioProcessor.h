@@ -121,7 +121,16 @@ private:
     void CheckTempo (double bpm, double denominator);
     void ProcessSamples (juce::AudioBuffer<float>&, juce::MidiBuffer&, double ppq, double ppqPerSample,
                          double bpm, double denominator, bool isPlaying);
-    void WriteAudioCv (juce::AudioBuffer<float>&, int sample, const float* vcaValues);
+    // The channels of the four VCA buses (1..4) within the block's buffer; a count of 0 where a bus is
+    // missing or lies beyond the buffer.
+    struct CvChannels
+    {
+        int first[4] {};
+        int count[4] {};
+    };
+    CvChannels FindCvChannels (const juce::AudioBuffer<float>&) const;
+    // Only while audio CV output is allowed and selected.
+    void WriteAudioCv (juce::AudioBuffer<float>&, int sample, const float* vcaValues, const CvChannels&);
     void ClearCvBuses (juce::AudioBuffer<float>&);
 
     const Build build;

@@ -4,6 +4,7 @@
 #include "engine/MidiOutManager.h"
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -506,3 +507,59 @@ TEST (MidiOutManager, SendsToARealPort)
     sink->stop();
 }
 } // namespace
+
+// The processor hands the four values over in one call that converts them only on message ticks; what it
+// sends must be exactly what setting every value at every sample sends, in every kind of message.
+TEST (MidiOutManager, ValuesHandedOverPerSampleSendTheSameAsSetEachSample)
+{
+    auto configure = [] (MidiOutManager& m, int kind)
+    {
+        m.SelectDevice (m.GetDeviceNames().size());
+        m.SetMsgRate (500);
+        m.SetOutMode (kind == 3 ? 1 : 0);
+
+        for (int t = 0; t < 4; ++t)
+        {
+            m.SetTargetActive (t, t == 2 ? 0.0f : 1.0f);
+            m.SetTargetCcMsb (20 + t, t);
+
+            if (kind == 1)
+                m.SetTargetCcLsb (52 + t, t);
+            else if (kind == 2)
+                m.SetEventType (t % 2 == 0 ? 3 : 4, t);
+            else if (kind == 3)
+                m.SetTargetSysEx ("f0 41 10 #s 40 00 xx ## f7", t);
+        }
+    };
+
+    for (int kind = 0; kind < 4; ++kind) // 7-bit, 14-bit controllers, RPN/NRPN, SysEx
+    {
+        MidiOutManager perSample { 48000.0 }, perTick { 48000.0 };
+        configure (perSample, kind);
+        configure (perTick, kind);
+
+        juce::MidiBuffer expected, actual;
+        expected.ensureSize (MidiOutManager::midiBufferReserveBytes);
+        actual.ensureSize (MidiOutManager::midiBufferReserveBytes);
+
+        for (int i = 0; i < 4000; ++i)
+        {
+            // Values that move every sample, hold, jump, leave 0..1 and turn into NaN.
+            const float values[] = { 0.5f + 0.5f * std::sin ((float) i * 0.01f), (float) ((i / 700) % 2),
+                                     (float) i / 1000.0f - 1.0f,
+                                     i % 1500 < 20 ? std::numeric_limits<float>::quiet_NaN() : 0.3f };
+
+            for (int t = 0; t < 4; ++t)
+                perSample.SetTargetValue (t, values[t]);
+
+            perSample.GenerateMidiForSample (i, expected);
+            perTick.GenerateMidiForValues (i, values, actual);
+        }
+
+        std::vector<int> expectedPositions, actualPositions;
+        const auto expectedBytes = Raw (expected, &expectedPositions);
+        EXPECT_FALSE (expectedBytes.empty());
+        EXPECT_EQ (Raw (actual, &actualPositions), expectedBytes) << "kind " << kind;
+        EXPECT_EQ (actualPositions, expectedPositions) << "kind " << kind;
+    }
+}
