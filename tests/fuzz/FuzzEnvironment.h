@@ -15,6 +15,7 @@ struct FuzzEnvironment
                              .getChildFile ("olvarin-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
 
     FuzzEnvironment() { scratch.createDirectory(); }
+    ~FuzzEnvironment() { scratch.deleteRecursively(); }
 
     static FuzzEnvironment& Get()
     {

@@ -4,9 +4,8 @@
 
 #include "engine/PresetFiles.h"
 #include "tests/fuzz/FuzzEnvironment.h"
+#include "tests/fuzz/FuzzTarget.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 
 namespace

@@ -3,12 +3,21 @@
 
 #include "engine/MidiOutManager.h"
 #include "engine/SysExTemplate.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // Templates reach the engine only as text: from the editor or from stored documents, which are
+    // refused unless they are valid UTF-8. The framework's strings assume valid UTF-8 throughout
+    // (splitting other bytes into tokens reads out of bounds), so other bytes are no template input.
+    const auto* bytes = reinterpret_cast<const char*> (data);
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return 0;
+
+    const auto text = juce::String::fromUTF8 (bytes, (int) size);
     const SysExTemplate parsed (text);
 
     static MidiOutManager manager (48000.0);
