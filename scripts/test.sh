@@ -34,5 +34,6 @@ fi
 
 # Every stage above stops the script on a failure, so reaching this line means all passed.
 total=$(cat "$logs"/ctest-*.log | awk '/tests failed out of/ { n += $NF } END { print n + 0 }')
+skipped=$(cat "$logs"/ctest-*.log | grep -c '(Skipped)$' || true)
 echo "=== all tests passed (the unit tests once in the release build and once under each sanitizer)"
-echo "tests: ${total:-0} passed, 0 failed"
+echo "tests: $((total - skipped)) passed, 0 failed, ${skipped} skipped"
