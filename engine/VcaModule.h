@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DenormalGuard.h"
+#include "engine/MixerInputs.h"
 
 #include <atomic>
 
@@ -11,7 +12,7 @@ class GenericParameter;
 //
 // `output` is a routing source and belongs to the audio thread. The routed inputs are set by routing
 // and the amounts by parameter handlers, on other threads: they are atomic.
-class VcaModule
+class VcaModule : public MixerInputs
 {
 public:
     VcaModule() = default;
@@ -23,14 +24,6 @@ public:
     void SetSrcAmount (int which, float amount) noexcept;
     // Output range chosen in the interface; kept with the patch, it changes no output value.
     void SetGainOutMode (int mode) noexcept { gainOutMode.store (mode, std::memory_order_relaxed); }
-
-    // Routed inputs; null disconnects.
-    void SetCtrlInput (const float* source) noexcept { ctrlInput.store (source, std::memory_order_relaxed); }
-    void SetSrc1Input (const float* source) noexcept { src1Input.store (source, std::memory_order_relaxed); }
-    void SetSrc2Input (const float* source) noexcept { src2Input.store (source, std::memory_order_relaxed); }
-    const float* GetCtrlInput() const noexcept { return ctrlInput.load (std::memory_order_relaxed); }
-    const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
-    const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
 
     // Inline: the processor calls it four times per sample.
     void ProcessSample() noexcept
@@ -79,9 +72,6 @@ public:
 private:
     float output = 0.0f;
     std::atomic<float> initialGain { 1.0f };
-    std::atomic<const float*> ctrlInput { nullptr };
-    std::atomic<const float*> src1Input { nullptr };
-    std::atomic<const float*> src2Input { nullptr };
     std::atomic<float> ctrlAmount { 0.0f };
     std::atomic<float> src1Amount { 0.0f };
     std::atomic<float> src2Amount { 0.0f };

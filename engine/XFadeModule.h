@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DenormalGuard.h"
+#include "engine/MixerInputs.h"
 
 #include <atomic>
 
@@ -9,7 +10,7 @@
 //
 // `output` is a routing source and belongs to the audio thread; inputs and settings are written on
 // other threads and are atomic.
-class XFadeModule
+class XFadeModule : public MixerInputs
 {
 public:
     XFadeModule() = default;
@@ -20,14 +21,6 @@ public:
     void SetMix (float mix) noexcept;
     // gain 0..1 maps onto 0..2
     void SetOutGain (float outGain) noexcept { gain.store (2.0f * outGain, std::memory_order_relaxed); }
-
-    // Routed inputs; null disconnects.
-    void SetCtrlInput (const float* source) noexcept { ctrlInput.store (source, std::memory_order_relaxed); }
-    void SetSrc1Input (const float* source) noexcept { src1Input.store (source, std::memory_order_relaxed); }
-    void SetSrc2Input (const float* source) noexcept { src2Input.store (source, std::memory_order_relaxed); }
-    const float* GetCtrlInput() const noexcept { return ctrlInput.load (std::memory_order_relaxed); }
-    const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
-    const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
 
     // Inline: part of the per-sample walk.
     void ProcessSample() noexcept
@@ -53,9 +46,6 @@ public:
 
 private:
     float output = 0.0f;
-    std::atomic<const float*> ctrlInput { nullptr };
-    std::atomic<const float*> src1Input { nullptr };
-    std::atomic<const float*> src2Input { nullptr };
     std::atomic<float> ctrlAmount { 0.0f };
     std::atomic<float> depth { 0.5f };
     std::atomic<float> weight1 { 0.5f };
