@@ -71,3 +71,37 @@ inline double ExactFmod (double x, double y, double& cycles) noexcept
     cycles = 0.0;
     return std::fmod (x, y);
 }
+
+// Follows one position through the cycles of one divisor at a time: the whole number of cycles passed,
+// and that many cycles as a position when the product is exact.
+struct FmodCursor
+{
+    double divisor = 0.0;
+    double cycles = 0.0;
+    double anchor = 0.0;
+    bool anchorIsExact = false;
+};
+
+// The same again, for positions that move on by a little at a time. While the divisor stays and the
+// position stays in the cycle of the last call, the remainder is x - anchor: the anchor is a whole
+// number of divisors, exactly, and x lies between it and twice it (or the anchor is 0), so the
+// subtraction is exact (Sterbenz) and equals the library's remainder; a rounded difference can never
+// land in [0, y) from outside it. Other calls take the path above and set a new anchor, checked for
+// exactness once.
+inline double ExactFmod (double x, double y, FmodCursor& cursor) noexcept
+{
+    if (y == cursor.divisor && cursor.anchorIsExact && x >= ExactFmodDetail::smallest)
+    {
+        const double r = x - cursor.anchor;
+
+        if (r >= 0.0 && r < y)
+            return r;
+    }
+
+    const double r = ExactFmod (x, y, cursor.cycles);
+    cursor.divisor = y;
+    cursor.anchor = cursor.cycles * y;
+    cursor.anchorIsExact = ExactFmodDetail::InFastRange (x, y) && cursor.cycles < ExactFmodDetail::maxQuotient
+                           && std::fma (cursor.cycles, y, -cursor.anchor) == 0.0;
+    return r;
+}

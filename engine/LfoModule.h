@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 class OlvarinAudioProcessor;
@@ -110,16 +111,40 @@ private:
         if (locked)
             octaves = amount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
 
-        fmFactor = std::exp2 (octaves);
+        // The input mostly moves within one octave (always so when locked): the power is only
+        // recomputed when the octaves change.
+        if (octaves != fmOctaves)
+        {
+            fmOctaves = octaves;
+            fmFactorOfOctaves = std::exp2 (octaves);
+        }
+
+        fmFactor = fmFactorOfOctaves;
         oscillator.SetFrequency (fmFactor * baseRate);
+    }
+
+    // The cycle in bars bent by FM. Dividing by a factor of exactly 1 changes nothing, and the quotient of
+    // the last sample is mostly the one needed again: a division only when either operand changes.
+    double BarsWithFm (double bars) noexcept
+    {
+        if (fmFactor == 1.0)
+            return bars;
+
+        if (bars != fmBarsDividend || fmFactor != fmBarsDivisor)
+        {
+            fmBarsDividend = bars;
+            fmBarsDivisor = fmFactor;
+            fmBars = bars / fmFactor;
+        }
+
+        return fmBars;
     }
 
     void StepLockedPhase (double ppq, double beatsPerBar) noexcept
     {
         const double bars = cycleBars.load (std::memory_order_relaxed);
-        // Dividing by an FM factor of exactly 1 changes nothing: the division is skipped.
-        const double cycleBeats = (fmFactor == 1.0 ? bars : bars / fmFactor) * beatsPerBar;
-        double phase = ExactFmod (ppq, cycleBeats, lockedCycles) / cycleBeats;
+        const double cycleBeats = BarsWithFm (bars) * beatsPerBar;
+        double phase = ExactFmod (ppq, cycleBeats, lockedCursor) / cycleBeats;
 
         if (retriggerMode.load (std::memory_order_relaxed) == retriggerNote)
         {
@@ -138,7 +163,7 @@ private:
                 phase -= 1.0;
         }
 
-        oscillator.ProcessAtPhase (phase);
+        oscillator.MoveToPhase (phase);
     }
 
     void StepFreePhase (double ppq, double beatsPerBar) noexcept
@@ -146,7 +171,7 @@ private:
         if (retriggerMode.load (std::memory_order_relaxed) == retriggerCycle)
         {
             const double periodBeats = retriggerBars.load (std::memory_order_relaxed) * beatsPerBar;
-            const double position = ExactFmod (ppq, periodBeats, retriggerCycles) / periodBeats;
+            const double position = ExactFmod (ppq, periodBeats, retriggerCursor) / periodBeats;
 
             if (lastCyclePhase > position)  // the period has wrapped since the last sample
                 oscillator.ResetPhase();
@@ -154,16 +179,17 @@ private:
             lastCyclePhase = position;
         }
 
-        oscillator.Process();
+        oscillator.Advance();
     }
 
-    float ShapeOutput (double p, double tableValue) noexcept
+    // The output for phase p; only the table shapes read the table.
+    float ShapeOutput (double p) noexcept
     {
         switch (shape.load (std::memory_order_relaxed))
         {
             case shapeSine:
             case shapeUser:
-                return (float) tableValue;
+                return (float) oscillator.Read();
             case shapeSquare:
                 return p <= 0.5 ? 1.0f : -1.0f;
             case shapeTriangle:
@@ -176,7 +202,7 @@ private:
             case shapeSawUp:
                 return (float) (2.0 * (p - 0.5));
             case shapeRandomSine:
-                return (float) tableValue * RandomAmplitude (p);
+                return (float) oscillator.Read() * RandomAmplitude (p);
             case shapeRandomSquare:
                 return (p <= 0.5 ? 1.0f : -1.0f) * RandomAmplitude (p);
             default:
@@ -224,10 +250,15 @@ private:
     float randomAmplitude = 0.0f;
     double fmFactor = 1.0;
     double notePhase = 0.0;
-    // Whole cycles (and retrigger periods) the position had passed at the last sample: mostly the same at
-    // the next one, which spares the division of the modulo.
-    double lockedCycles = 0.0;
-    double retriggerCycles = 0.0;
+    // Powers and quotients of the last sample, reused while their operands stay (NaN: none yet).
+    double fmOctaves = std::numeric_limits<double>::quiet_NaN();
+    double fmFactorOfOctaves = 1.0;
+    double fmBarsDividend = std::numeric_limits<double>::quiet_NaN();
+    double fmBarsDivisor = 1.0, fmBars = 1.0;
+    // Where the position was in its cycles (and retrigger periods) at the last sample: mostly in the same
+    // one at the next, which spares the modulo its division.
+    FmodCursor lockedCursor;
+    FmodCursor retriggerCursor;
     bool notePending = false;
     // Per-LFO generator: the shared system generator would lock (or race) on the audio thread.
     juce::Random random;
@@ -257,7 +288,7 @@ inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denomin
     else
         lfo.StepFreePhase (ppq, LfoModule::BeatsPerBar (denominator));
 
-    lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase(), lfo.oscillator.GetOutput());
+    lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase());
 }
 
 // Turns a change of one of the LFO's nine parameters into module settings. slots are the LFO's entries of

@@ -16,7 +16,6 @@
 #include "engine/XFadeModule.h"
 
 #include <cmath>
-#include <optional>
 
 std::atomic<bool> audioCvOutputEnabled { false };
 
@@ -460,8 +459,13 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
     float vcaValues[4];
-    // Found at the first sample that needs them: the bus layout cannot change during a block.
-    std::optional<CvChannels> cvChannels;
+
+    // The output mode holds for the whole block: a change from another thread lands at the next one.
+    const bool audioCvMode = midiOutManager->IsAudioCvMode();
+    const bool writeAudioCv = audioCvMode && audioCvOutputEnabled.load (std::memory_order_relaxed);
+    // The bus layout cannot change during a block either.
+    const auto cvChannels = writeAudioCv ? FindCvChannels (buffer) : CvChannels {};
+    int cvChunkStart = 0;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -516,15 +520,21 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
                 vcaValues[k] = finiteOrZero (vcas[k]->GetInitialGain());
         }
 
-        if (! midiOutManager->IsAudioCvMode())
-            midiOutManager->GenerateMidiForValues (i, vcaValues, outgoingMidi);
-
-        if (audioCvOutputEnabled.load (std::memory_order_relaxed) && midiOutManager->IsAudioCvMode())
+        if (! audioCvMode)
         {
-            if (! cvChannels.has_value())
-                cvChannels = FindCvChannels (buffer);
+            midiOutManager->GenerateMidiForValues (i, vcaValues, outgoingMidi);
+        }
+        else if (writeAudioCv)
+        {
+            // Collected per sample, added to the channels a chunk at a time.
+            for (size_t k = 0; k < 4; ++k)
+                cvChunk[k][(size_t) (i - cvChunkStart)] = vcaValues[k];
 
-            WriteAudioCv (buffer, i, vcaValues, *cvChannels);
+            if (i + 1 - cvChunkStart == cvChunkSize || i + 1 == numSamples)
+            {
+                WriteAudioCv (buffer, cvChunkStart, i + 1 - cvChunkStart, cvChannels);
+                cvChunkStart = i + 1;
+            }
         }
     }
 }
@@ -555,17 +565,20 @@ OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const j
     return channels;
 }
 
-void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int sample, const float* vcaValues,
+void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int start, int length,
                                           const CvChannels& channels)
 {
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive (k))
+        if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive ((int) k))
             continue;
 
-        const float cv = 2.0f * vcaValues[k] - 1.0f;
+        // The VCA's 0..1 becomes -1..1.
+        float* const cv = cvChunk[k].data();
+        juce::FloatVectorOperations::multiply (cv, 2.0f, length);
+        juce::FloatVectorOperations::add (cv, -1.0f, length);
 
         for (int channel = channels.first[k]; channel < channels.first[k] + channels.count[k]; ++channel)
-            buffer.addSample (channel, sample, cv);
+            juce::FloatVectorOperations::add (buffer.getWritePointer (channel, start), cv, length);
     }
 }

@@ -129,8 +129,9 @@ private:
         int count[4] {};
     };
     CvChannels FindCvChannels (const juce::AudioBuffer<float>&) const;
-    // Only while audio CV output is allowed and selected.
-    void WriteAudioCv (juce::AudioBuffer<float>&, int sample, const float* vcaValues, const CvChannels&);
+    // Only while audio CV output is allowed and selected: adds the collected VCA values of samples
+    // start .. start + length - 1 to the VCA buses as -1..1.
+    void WriteAudioCv (juce::AudioBuffer<float>&, int start, int length, const CvChannels&);
     void ClearCvBuses (juce::AudioBuffer<float>&);
 
     const Build build;
@@ -141,6 +142,10 @@ private:
 
     // The host's transport, carried on through blocks in which the play head reports nothing.
     HostTransport hostTransport;
+
+    // The VCA values of up to cvChunkSize samples on their way to the audio CV channels (audio thread).
+    static constexpr int cvChunkSize = 256;
+    std::array<std::array<float, (size_t) cvChunkSize>, 4> cvChunk {};
 
     // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.
     juce::MidiBuffer outgoingMidi;

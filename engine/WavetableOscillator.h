@@ -5,7 +5,7 @@
 // Reads one cycle of a waveform from a table of doubles with linear interpolation, wrapping at the end.
 //
 // The setters may run on any thread (parameter changes, prepareToPlay); the phase belongs to the audio
-// thread, which steps it with Process or ProcessAtPhase. A new phase offset is therefore handed over as a
+// thread, which steps it with Advance or MoveToPhase. A new phase offset is therefore handed over as a
 // value and applied to the running phase by the audio thread at its next step.
 //
 // The per-sample steps are defined here so that they inline into the LFO's step.
@@ -27,26 +27,37 @@ public:
     // Audio thread only:
     void ResetPhase() noexcept;
 
-    // Advances the phase by one sample of the frequency and reads the table there.
-    double Process() noexcept
+    // Advances the phase by one sample of the frequency.
+    void Advance() noexcept
     {
         ApplyPendingPhaseOffset();
         const double increment = frequency.load (std::memory_order_relaxed)
                                  * inverseSampleRate.load (std::memory_order_relaxed);
         phase = WrapPhase (phase + increment);
-        return Read (phase);
     }
 
-    // Reads the table at phase p shifted by the phase offset, and makes that the current phase.
-    double ProcessAtPhase (double p) noexcept
+    // Makes phase p shifted by the phase offset the current phase.
+    void MoveToPhase (double p) noexcept
     {
         ApplyPendingPhaseOffset();
         phase = WrapPhase (p + appliedPhaseOffset);
-        return Read (phase);
     }
 
     double GetPhase() const noexcept { return phase; }
-    double GetOutput() const noexcept { return output; }
+
+    // The table at the current phase. Apart from the stepping, so that shapes that only need the phase
+    // skip it.
+    double Read() const noexcept
+    {
+        const double* t = table.load (std::memory_order_relaxed);
+        const double x = (double) tableSize * phase;
+        // phase < 1, but the product can still round up to tableSize for sizes that are not a power of two.
+        const int i = x < (double) tableSize ? (int) x : tableSize - 1;
+        const int j = i + 1 < tableSize ? i + 1 : 0;
+        const double a = LoadEntry (t + i);
+
+        return a + (LoadEntry (t + j) - a) * (x - (double) i);
+    }
 
 private:
     // Brings any phase into [0, 1). The common case (at most one wrap) costs one comparison; offsets, FM
@@ -81,19 +92,6 @@ private:
         }
     }
 
-    double Read (double p) noexcept
-    {
-        const double* t = table.load (std::memory_order_relaxed);
-        const double x = (double) tableSize * p;
-        // p < 1, but the product can still round up to tableSize for sizes that are not a power of two.
-        const int i = x < (double) tableSize ? (int) x : tableSize - 1;
-        const int j = i + 1 < tableSize ? i + 1 : 0;
-        const double a = LoadEntry (t + i);
-
-        output = a + (LoadEntry (t + j) - a) * (x - (double) i);
-        return output;
-    }
-
     const int tableSize;
     std::atomic<double> inverseSampleRate;
     std::atomic<double> frequency { 440.0 };
@@ -101,6 +99,5 @@ private:
     std::atomic<double> phaseOffset;
 
     double phase = 0.0;        // 0 <= phase < 1 after every step
-    double output = 0.0;
     double appliedPhaseOffset; // the offset the running phase already includes
 };

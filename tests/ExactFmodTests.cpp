@@ -127,3 +127,32 @@ TEST (ExactFmod, CycleGuessFallsBackOutsideItsRange)
             EXPECT_EQ (Bits (expected), Bits (actual)) << c[0] << " mod " << c[1];
     }
 }
+
+TEST (ExactFmod, CursorFollowsAMovingPositionBitForBit)
+{
+    // Positions as the processor forms them (a step added per sample, from varied starts) through cycles
+    // of note values, dotted and triplet ones whose multiples round, and FM octaves; the cycle changes
+    // now and then, as it does when FM or the rate moves.
+    std::mt19937_64 random (4242);
+    const double cycles[] = { 4.0, 3.0, 0.75, 0.1875, 2.0 / 3.0, 4.0 / 3.0, 1.0 / 96.0, 64.0 * 4.0, 4.0 / 1024.0, 7.0 / 5.0 };
+    const double starts[] = { 0.0, 0x1p-901, 1.0e-3, 96.0, 1.0e6, 0x1p40 };
+    std::uniform_int_distribution<size_t> pick (0, std::size (cycles) - 1);
+    std::uniform_real_distribution<double> tempo (1.0, 999.0);
+
+    for (const double start : starts)
+    {
+        FmodCursor cursor;
+        double x = start;
+        const double step = tempo (random) / 60.0 / 44100.0;
+        double y = cycles[pick (random)];
+
+        for (int i = 0; i < 200000; ++i, x += step)
+        {
+            if (i % 5000 == 0)
+                y = cycles[pick (random)];
+
+            const double expected = std::fmod (x, y), actual = ExactFmod (x, y, cursor);
+            ASSERT_EQ (Bits (expected), Bits (actual)) << std::hexfloat << x << " mod " << y;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 #include "TestHost.h"
 
 #include "engine/MidiOutManager.h"
+#include "engine/VcaModule.h"
 
 #include <atomic>
 #include <cmath>
@@ -386,6 +387,51 @@ TEST (MidiOutManager, AudioCvOnTheVcaBuses)
     vorn.host.processor->midiOutManager->SetOutMode (2);
     EXPECT_TRUE (vorn.host.Process (256).isEmpty());
 
+    audioCvOutputEnabled = savedSwitch;
+}
+
+// While playing, every sample of a long block carries the VCA's value of that very sample, also where the
+// block is longer than the host announced: the same patch run one sample per block gives the reference.
+TEST (MidiOutManager, AudioCvFollowsTheVcaAtEverySample)
+{
+    const bool savedSwitch = audioCvOutputEnabled.load();
+    constexpr int length = 1100;
+
+    const auto makeHost = []
+    {
+        auto h = std::make_unique<HostToMidi> (48000.0);
+        auto& processor = *h->host.processor;
+        audioCvOutputEnabled = true;
+        processor.midiOutManager->SetOutMode (2);
+        h->host.playHead.playing = true;
+        h->host.Set ("LFO3:Mode", 0.0f);  // free running: independent of how the position is rounded
+        h->host.Set ("LFO3:Rate", 0.6f);
+        auto& route = *processor.routeParams[7]; // VCA 1's first source: LFO 3
+        route.setValue (route.NormalisedFromInteger (15));
+        h->host.Set ("VCA1:SRCAmount1", 0.9f);
+        h->host.Set ("VCA1:InitalGain", 0.2f);
+        h->host.Set ("VCA1:OutputOn", 1.0f);
+        return h;
+    };
+
+    auto reference = makeHost();
+    std::vector<float> expected;
+    for (int i = 0; i < length; ++i)
+    {
+        reference->host.Process (1);
+        expected.push_back (2.0f * reference->host.processor->vcas[0]->GetOutput() - 1.0f);
+    }
+
+    auto h = makeHost();
+    h->host.Process (length);
+    auto& processor = *h->host.processor;
+    const int first = processor.getChannelIndexInProcessBlockBuffer (false, 1, 0);
+
+    for (int ch = first; ch < first + processor.getChannelCountOfBus (false, 1); ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (h->host.audio.getSample (ch, i), expected[(size_t) i]) << "channel " << ch << " sample " << i;
+
+    EXPECT_NE (expected.front(), expected.back());
     audioCvOutputEnabled = savedSwitch;
 }
 
