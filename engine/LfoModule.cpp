@@ -30,24 +30,21 @@ LfoModule::LfoModule()
     : sineTable (MakeSineTable()),
       oscillator (sineTable.get(), tableSize, initialSampleRate, 0.0)
 {
-    oscillator.SetFrequency (rate.load (std::memory_order_relaxed));
 }
 
 void LfoModule::SetFreeRate (float hz) noexcept
 {
     rate.store (hz, std::memory_order_relaxed);
-    oscillator.SetFrequency (hz);
 }
 
 void LfoModule::SetSyncIndex (int index) noexcept
 {
     syncIndex.store (index, std::memory_order_relaxed);
-    cycleBars.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
+    cycleBarsSetting.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
 
     const double hz = TempoSync::SyncRateHz (index, lastBpm.load (std::memory_order_relaxed),
                                              lastDenominator.load (std::memory_order_relaxed), 0.0, 0.0);
     rate.store (hz, std::memory_order_relaxed);
-    oscillator.SetFrequency (hz);
 }
 
 void LfoModule::SetRatio (double numerator, double denominator) noexcept
@@ -58,18 +55,17 @@ void LfoModule::SetRatio (double numerator, double denominator) noexcept
     syncIndex.store (TempoSync::ratioIndex, std::memory_order_relaxed);
     ratioNumerator.store (numerator, std::memory_order_relaxed);
     ratioDenominator.store (denominator, std::memory_order_relaxed);
-    cycleBars.store (numerator / denominator, std::memory_order_relaxed);
+    cycleBarsSetting.store (numerator / denominator, std::memory_order_relaxed);
 
     const double hz = (float) TempoSync::SyncRateHz (TempoSync::ratioIndex, lastBpm.load (std::memory_order_relaxed),
                                                      lastDenominator.load (std::memory_order_relaxed),
                                                      numerator, denominator);
     rate.store (hz, std::memory_order_relaxed);
-    oscillator.SetFrequency (hz);
 }
 
 void LfoModule::SetRetriggerRateIndex (int index) noexcept
 {
-    retriggerBars.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
+    retriggerBarsSetting.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
 }
 
 void LfoModule::SetMode (int newMode) noexcept
@@ -98,6 +94,31 @@ void LfoModule::SetCustomTable (const double* userTable) noexcept
     shape.store (shapeUser, std::memory_order_relaxed);
 }
 
+void LfoModule::BeginBlock() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    if (phaseResetPending.load (relaxed))
+        ResetPhase();
+
+    oscillator.BeginBlock();
+
+    const int currentMode = mode.load (relaxed);
+    locked = currentMode == modeSync || currentMode == modeRatio;
+    blockShape = shape.load (relaxed);
+    blockRetriggerMode = retriggerMode.load (relaxed);
+    cycleBars = cycleBarsSetting.load (relaxed);
+    retriggerBars = retriggerBarsSetting.load (relaxed);
+    baseRate = rate.load (relaxed);
+    blockFmInput = fmInput.load (relaxed);
+    blockFmAmount = fmAmount.load (relaxed);
+    fmActive = blockFmInput != nullptr && blockFmAmount != 0.0f;
+    currentSign = lastSign.load (relaxed);
+
+    if (! fmActive)
+        fmFactor = 1.0;
+}
+
 void LfoModule::ResetPhase() noexcept
 {
     phaseResetPending.store (false, std::memory_order_relaxed);
@@ -107,20 +128,33 @@ void LfoModule::ResetPhase() noexcept
 
 void LfoModule::NoteOn() noexcept
 {
-    if (retriggerMode.load (std::memory_order_relaxed) != retriggerNote)
+    if (blockRetriggerMode != retriggerNote)
         return;
-
-    const int currentMode = mode.load (std::memory_order_relaxed);
 
     // The locked modes compute their phase from the position, so the note's position is captured at the
     // next step; free mode simply restarts.
-    if (currentMode == modeSync || currentMode == modeRatio)
+    if (locked)
         notePending = true;
     else
         oscillator.ResetPhase();
 }
 
 //==============================================================================
+void LfoModule::NewTempo (double tempo, double denominator) noexcept
+{
+    seenTempo = tempo;
+    seenDenominator = denominator;
+    // A host may report a denominator of 0 (or nothing); a bar then has one beat, as in the rate conversion.
+    beatsPerBar = std::isfinite (denominator) && denominator >= 1.0 ? denominator : 1.0;
+
+    if (tempo != lastBpm.load (std::memory_order_relaxed)
+        || denominator != lastDenominator.load (std::memory_order_relaxed))
+    {
+        RetuneToTempo (tempo, denominator, mode.load (std::memory_order_relaxed));
+        baseRate = rate.load (std::memory_order_relaxed);
+    }
+}
+
 void LfoModule::RetuneToTempo (double tempo, double denominator, int currentMode) noexcept
 {
     lastBpm.store (tempo, std::memory_order_relaxed);
@@ -133,13 +167,13 @@ void LfoModule::RetuneToTempo (double tempo, double denominator, int currentMode
                                                  ratioNumerator.load (std::memory_order_relaxed),
                                                  ratioDenominator.load (std::memory_order_relaxed));
         rate.store (hz, std::memory_order_relaxed);
-        oscillator.SetFrequency (hz);
     }
 }
 
 void LfoModule::DrawRandomAmplitude (float sign) noexcept
 {
     // One of 0.01, 0.02 ... 1.00.
+    currentSign = sign;
     lastSign.store (sign, std::memory_order_relaxed);
     randomAmplitude = (float) (random.nextInt (100) + 1) * 0.01f;
 }

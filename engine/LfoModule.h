@@ -17,8 +17,9 @@ class GenericParameter;
 // own 1024-entry table. An FM input bends the rate in octaves; the phase can restart on each note or at a
 // fixed musical period.
 //
-// Setters run on whichever thread changes a parameter; ProcessLfo, NoteOn and ResetPhase run on the audio
-// thread. Every field both sides touch is atomic, so a change lands between two samples without a lock.
+// Setters run on whichever thread changes a parameter and store atomic fields; the audio thread takes
+// them once per block with BeginBlock, so a change lands at the next block, and then runs ProcessLfo,
+// NoteOn and ResetPhase on plain copies.
 class LfoModule
 {
 public:
@@ -38,7 +39,7 @@ public:
     void SetSyncIndex (int index) noexcept;
     void SetRatio (double numerator, double denominator) noexcept;
     void SetRetriggerRateIndex (int index) noexcept;
-    // Restarts the phase at the start angle (at the next sample, on the audio thread).
+    // Restarts the phase at the start angle (at the next block, on the audio thread).
     void SetMode (int newMode) noexcept;
     void SetRetriggerMode (int newMode) noexcept { retriggerMode.store (newMode, std::memory_order_relaxed); }
     // A built-in shape 0..6 on the sine table.
@@ -55,6 +56,8 @@ public:
     const float* GetInput() const noexcept { return input.load (std::memory_order_relaxed); }
     const float* GetFmInput() const noexcept { return fmInput.load (std::memory_order_relaxed); }
 
+    // Audio thread, before the samples of each block: takes the settings.
+    void BeginBlock() noexcept;
     // Audio thread: a stopped transport holds the phase at the start angle.
     void ResetPhase() noexcept;
     // Audio thread: an accepted note-on restarts the phase when the retrigger mode asks for it.
@@ -72,44 +75,29 @@ private:
     // lengths stay finite.
     static constexpr double maxFmOctaves = 32.0;
 
-    // A host may report a denominator of 0 (or nothing); a bar then has one beat, as in the rate conversion.
-    static double BeatsPerBar (double denominator) noexcept
-    {
-        return std::isfinite (denominator) && denominator >= 1.0 ? denominator : 1.0;
-    }
-
     // The per-sample steps below are defined in the header so that they inline into ProcessLfo; what only
     // runs on a change (a new tempo, a new random amplitude) stays out of line.
-    void ApplyTempo (double tempo, double denominator, int currentMode) noexcept
+    void ApplyTempo (double tempo, double denominator) noexcept
     {
-        if (tempo != lastBpm.load (std::memory_order_relaxed)
-            || denominator != lastDenominator.load (std::memory_order_relaxed))
-            RetuneToTempo (tempo, denominator, currentMode);
+        if (tempo != seenTempo || denominator != seenDenominator)
+            NewTempo (tempo, denominator);
     }
 
+    void NewTempo (double tempo, double denominator) noexcept;
     void RetuneToTempo (double tempo, double denominator, int currentMode) noexcept;
 
-    void ApplyFm (bool locked) noexcept
+    // The rate this sample, in hertz; sets fmFactor.
+    double ApplyFm() noexcept
     {
-        const auto* source = fmInput.load (std::memory_order_relaxed);
-        const float amount = fmAmount.load (std::memory_order_relaxed);
-        const double baseRate = rate.load (std::memory_order_relaxed);
+        if (! fmActive)
+            return baseRate;
 
-        if (source == nullptr || amount == 0.0f)
-        {
-            if (oscillator.GetFrequency() != baseRate)
-                oscillator.SetFrequency (baseRate);
-
-            fmFactor = 1.0;
-            return;
-        }
-
-        double octaves = (double) (*source * amount) * 4.0;
+        double octaves = (double) (*blockFmInput * blockFmAmount) * 4.0;
         octaves = std::isfinite (octaves) ? juce::jlimit (-maxFmOctaves, maxFmOctaves, octaves) : 0.0;
 
         // Locked to the position, only whole octaves keep the cycle aligned with the bar.
         if (locked)
-            octaves = amount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
+            octaves = blockFmAmount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
 
         // The input mostly moves within one octave (always so when locked): the power is only
         // recomputed when the octaves change.
@@ -120,37 +108,36 @@ private:
         }
 
         fmFactor = fmFactorOfOctaves;
-        oscillator.SetFrequency (fmFactor * baseRate);
+        return fmFactor * baseRate;
     }
 
     // The cycle in bars bent by FM. Dividing by a factor of exactly 1 changes nothing, and the quotient of
     // the last sample is mostly the one needed again: a division only when either operand changes.
-    double BarsWithFm (double bars) noexcept
+    double BarsWithFm() noexcept
     {
         if (fmFactor == 1.0)
-            return bars;
+            return cycleBars;
 
-        if (bars != fmBarsDividend || fmFactor != fmBarsDivisor)
+        if (cycleBars != fmBarsDividend || fmFactor != fmBarsDivisor)
         {
-            fmBarsDividend = bars;
+            fmBarsDividend = cycleBars;
             fmBarsDivisor = fmFactor;
-            fmBars = bars / fmFactor;
+            fmBars = cycleBars / fmFactor;
         }
 
         return fmBars;
     }
 
-    void StepLockedPhase (double ppq, double beatsPerBar) noexcept
+    void StepLockedPhase (double ppq) noexcept
     {
-        const double bars = cycleBars.load (std::memory_order_relaxed);
-        const double cycleBeats = BarsWithFm (bars) * beatsPerBar;
+        const double cycleBeats = BarsWithFm() * beatsPerBar;
         double phase = ExactFmod (ppq, cycleBeats, lockedCursor) / cycleBeats;
 
-        if (retriggerMode.load (std::memory_order_relaxed) == retriggerNote)
+        if (blockRetriggerMode == retriggerNote)
         {
             if (notePending)
             {
-                const double noteCycleBeats = bars * beatsPerBar;
+                const double noteCycleBeats = cycleBars * beatsPerBar;
                 notePhase = ExactFmod (ppq, noteCycleBeats) / noteCycleBeats;
                 notePending = false;
             }
@@ -166,11 +153,11 @@ private:
         oscillator.MoveToPhase (phase);
     }
 
-    void StepFreePhase (double ppq, double beatsPerBar) noexcept
+    void StepFreePhase (double ppq, double hz) noexcept
     {
-        if (retriggerMode.load (std::memory_order_relaxed) == retriggerCycle)
+        if (blockRetriggerMode == retriggerCycle)
         {
-            const double periodBeats = retriggerBars.load (std::memory_order_relaxed) * beatsPerBar;
+            const double periodBeats = retriggerBars * beatsPerBar;
             const double position = ExactFmod (ppq, periodBeats, retriggerCursor) / periodBeats;
 
             if (lastCyclePhase > position)  // the period has wrapped since the last sample
@@ -179,17 +166,25 @@ private:
             lastCyclePhase = position;
         }
 
-        oscillator.Advance();
+        oscillator.Advance (hz);
+    }
+
+    // The table at the current phase; the sine table is never written after construction.
+    double ReadTable() const noexcept
+    {
+        using Shared = WavetableOscillator::Shared;
+        return oscillator.GetBlockTable() == sineTable.get() ? oscillator.Read<Shared::no>()
+                                                             : oscillator.Read<Shared::yes>();
     }
 
     // The output for phase p; only the table shapes read the table.
     float ShapeOutput (double p) noexcept
     {
-        switch (shape.load (std::memory_order_relaxed))
+        switch (blockShape)
         {
             case shapeSine:
             case shapeUser:
-                return (float) oscillator.Read();
+                return (float) ReadTable();
             case shapeSquare:
                 return p <= 0.5 ? 1.0f : -1.0f;
             case shapeTriangle:
@@ -202,7 +197,7 @@ private:
             case shapeSawUp:
                 return (float) (2.0 * (p - 0.5));
             case shapeRandomSine:
-                return (float) oscillator.Read() * RandomAmplitude (p);
+                return (float) ReadTable() * RandomAmplitude (p);
             case shapeRandomSquare:
                 return (p <= 0.5 ? 1.0f : -1.0f) * RandomAmplitude (p);
             default:
@@ -215,7 +210,7 @@ private:
         const float sign = phase <= 0.5 ? 1.0f : -1.0f;
 
         // A new amplitude for every half cycle.
-        if (sign != lastSign.load (std::memory_order_relaxed))
+        if (sign != currentSign)
             DrawRandomAmplitude (sign);
 
         return randomAmplitude;
@@ -234,10 +229,10 @@ private:
     std::atomic<double> rate { 1.0 };
     WavetableOscillator oscillator;
     std::atomic<int> shape { shapeSine };
-    std::atomic<double> cycleBars { 1.0 };
+    std::atomic<double> cycleBarsSetting { 1.0 };
     std::atomic<int> syncIndex { 0 };
     std::atomic<double> ratioNumerator { 1.0 }, ratioDenominator { 1.0 };
-    std::atomic<double> retriggerBars { 1.0 };
+    std::atomic<double> retriggerBarsSetting { 1.0 };
     std::atomic<int> mode { modeFree };
     std::atomic<int> retriggerMode { retriggerNone };
     std::atomic<bool> phaseResetPending { false };
@@ -245,7 +240,22 @@ private:
     std::atomic<float> lastSign { -1.0f };
     std::atomic<float> fmAmount { 0.0f };
 
-    // Audio thread only.
+    // Audio thread only: the settings of this block,
+    bool locked = false;
+    int blockShape = shapeSine;
+    int blockRetriggerMode = retriggerNone;
+    double cycleBars = 1.0;
+    double retriggerBars = 1.0;
+    double baseRate = 1.0;
+    bool fmActive = false;
+    const float* blockFmInput = nullptr;
+    float blockFmAmount = 0.0f;
+    float currentSign = -1.0f;
+    // the tempo and denominator of the last step (NaN: none yet) and the beats of a bar they give,
+    double seenTempo = std::numeric_limits<double>::quiet_NaN();
+    double seenDenominator = std::numeric_limits<double>::quiet_NaN();
+    double beatsPerBar = 1.0;
+    // and the running state.
     double lastCyclePhase = 1.0;
     float randomAmplitude = 0.0f;
     double fmFactor = 1.0;
@@ -267,26 +277,20 @@ private:
 };
 
 // The per-sample step: position in quarter notes, tempo in beats per minute, time-signature denominator.
-// Inline: the processor runs it for three LFOs at every sample.
+// Inline: the processor runs it for three LFOs at every sample, after BeginBlock.
 inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denominator) noexcept
 {
-    if (lfo.phaseResetPending.load (std::memory_order_relaxed))
-        lfo.ResetPhase();
-
     // Pre-roll (and a position that is no number): the output holds still.
     if (! (ppq >= 0.0))
         return;
 
-    const int currentMode = lfo.mode.load (std::memory_order_relaxed);
-    const bool locked = currentMode == LfoModule::modeSync || currentMode == LfoModule::modeRatio;
+    lfo.ApplyTempo (tempo, denominator);
+    const double hz = lfo.ApplyFm();
 
-    lfo.ApplyTempo (tempo, denominator, currentMode);
-    lfo.ApplyFm (locked);
-
-    if (locked)
-        lfo.StepLockedPhase (ppq, LfoModule::BeatsPerBar (denominator));
+    if (lfo.locked)
+        lfo.StepLockedPhase (ppq);
     else
-        lfo.StepFreePhase (ppq, LfoModule::BeatsPerBar (denominator));
+        lfo.StepFreePhase (ppq, hz);
 
     lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase());
 }

@@ -467,6 +467,10 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
     const auto cvChannels = writeAudioCv ? FindCvChannels (buffer) : CvChannels {};
     int cvChunkStart = 0;
 
+    // Settings written on other threads reach the modules here, once per block.
+    for (auto* lfo : lfos)
+        lfo->BeginBlock();
+
     for (int i = 0; i < numSamples; ++i)
     {
         // Events outside the block are taken at its nearest edge rather than dropped, so a host's stray

@@ -7,6 +7,8 @@ WavetableOscillator::WavetableOscillator (const double* initialTable, int size, 
       inverseSampleRate (1.0 / sampleRate),
       table (initialTable),
       phaseOffset (offset),
+      blockTable (initialTable),
+      blockInverseSampleRate (1.0 / sampleRate),
       appliedPhaseOffset (offset)
 {
 }

@@ -5,8 +5,9 @@
 // Reads one cycle of a waveform from a table of doubles with linear interpolation, wrapping at the end.
 //
 // The setters may run on any thread (parameter changes, prepareToPlay); the phase belongs to the audio
-// thread, which steps it with Advance or MoveToPhase. A new phase offset is therefore handed over as a
-// value and applied to the running phase by the audio thread at its next step.
+// thread, which takes the settings once per block with BeginBlock and then steps the phase with Advance
+// or MoveToPhase. A new phase offset is therefore handed over as a value and applied to the running
+// phase by the audio thread at the start of its next block.
 //
 // The per-sample steps are defined here so that they inline into the LFO's step.
 class WavetableOscillator
@@ -15,48 +16,50 @@ public:
     // table must hold tableSize entries, and so must every table given later with SetTable.
     WavetableOscillator (const double* table, int tableSize, double sampleRate, double phaseOffset);
 
-    void SetFrequency (double hz) noexcept { frequency.store (hz, std::memory_order_relaxed); }
-    double GetFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
     void SetSampleRate (double newSampleRate) noexcept;
-    // Switches the table at once, keeping the phase. The table must have this oscillator's size.
+    // Switches the table from the next block on, keeping the phase. The table must have this
+    // oscillator's size.
     void SetTable (const double* newTable) noexcept { table.store (newTable, std::memory_order_relaxed); }
-    // Moves the running phase by the change of the offset (at the next step), and becomes the phase that
-    // ResetPhase returns to.
+    // Moves the running phase by the change of the offset, and becomes the phase that ResetPhase
+    // returns to.
     void SetPhaseOffset (double offset) noexcept { phaseOffset.store (offset, std::memory_order_relaxed); }
 
     // Audio thread only:
+    void BeginBlock() noexcept
+    {
+        blockTable = table.load (std::memory_order_relaxed);
+        blockInverseSampleRate = inverseSampleRate.load (std::memory_order_relaxed);
+        ApplyPendingPhaseOffset();
+    }
+
     void ResetPhase() noexcept;
 
-    // Advances the phase by one sample of the frequency.
-    void Advance() noexcept
-    {
-        ApplyPendingPhaseOffset();
-        const double increment = frequency.load (std::memory_order_relaxed)
-                                 * inverseSampleRate.load (std::memory_order_relaxed);
-        phase = WrapPhase (phase + increment);
-    }
+    // Advances the phase by one sample of a frequency in hertz.
+    void Advance (double hz) noexcept { phase = WrapPhase (phase + hz * blockInverseSampleRate); }
 
     // Makes phase p shifted by the phase offset the current phase.
-    void MoveToPhase (double p) noexcept
-    {
-        ApplyPendingPhaseOffset();
-        phase = WrapPhase (p + appliedPhaseOffset);
-    }
+    void MoveToPhase (double p) noexcept { phase = WrapPhase (p + appliedPhaseOffset); }
 
     double GetPhase() const noexcept { return phase; }
+    // The table this block reads.
+    const double* GetBlockTable() const noexcept { return blockTable; }
 
-    // The table at the current phase. Apart from the stepping, so that shapes that only need the phase
-    // skip it.
+    // The table at the current phase, apart from the stepping so that shapes that only need the phase
+    // skip it. The user tables are re-rendered entry by entry with atomic stores while the audio thread
+    // reads them: reading each entry atomically as well means no read is ever torn (and sanitizers see
+    // no race). A table nobody writes after construction can be read plainly (Shared::no).
+    enum class Shared { no, yes };
+
+    template <Shared shared>
     double Read() const noexcept
     {
-        const double* t = table.load (std::memory_order_relaxed);
         const double x = (double) tableSize * phase;
         // phase < 1, but the product can still round up to tableSize for sizes that are not a power of two.
         const int i = x < (double) tableSize ? (int) x : tableSize - 1;
         const int j = i + 1 < tableSize ? i + 1 : 0;
-        const double a = LoadEntry (t + i);
+        const double a = Entry<shared> (blockTable + i);
 
-        return a + (LoadEntry (t + j) - a) * (x - (double) i);
+        return a + (Entry<shared> (blockTable + j) - a) * (x - (double) i);
     }
 
 private:
@@ -72,13 +75,19 @@ private:
 
     static double WrapFarPhase (double p) noexcept;
 
-    // The user tables are re-rendered entry by entry with atomic stores while the audio thread reads
-    // them; reading each entry atomically as well means no read is ever torn (and sanitizers see no race).
-    static double LoadEntry (const double* entry) noexcept
+    template <Shared shared>
+    static double Entry (const double* entry) noexcept
     {
-        double value;
-        __atomic_load (entry, &value, __ATOMIC_RELAXED);
-        return value;
+        if constexpr (shared == Shared::no)
+        {
+            return *entry;
+        }
+        else
+        {
+            double value;
+            __atomic_load (entry, &value, __ATOMIC_RELAXED);
+            return value;
+        }
     }
 
     void ApplyPendingPhaseOffset() noexcept
@@ -94,10 +103,12 @@ private:
 
     const int tableSize;
     std::atomic<double> inverseSampleRate;
-    std::atomic<double> frequency { 440.0 };
     std::atomic<const double*> table;
     std::atomic<double> phaseOffset;
 
+    // Audio thread only.
+    const double* blockTable;
+    double blockInverseSampleRate;
     double phase = 0.0;        // 0 <= phase < 1 after every step
     double appliedPhaseOffset; // the offset the running phase already includes
 };

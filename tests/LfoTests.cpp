@@ -469,24 +469,31 @@ TEST (LfoModuleEdges, OutOfRangeSettingsKeepTheOutputDefined)
     lfo.SetSampleRate (48000.0);
     lfo.SetShape (LfoModule::shapeSine);
 
+    // Settings reach the LFO at the start of a block, as in the processor.
+    const auto step = [&lfo] (double ppq, double tempo, double denominator)
+    {
+        lfo.BeginBlock();
+        ProcessLfo (lfo, ppq, tempo, denominator);
+    };
+
     lfo.SetMode (LfoModule::modeRatio);
     lfo.SetRatio (3.0, 0.0);
-    ProcessLfo (lfo, 5.0, 120.0, 4.0);
+    step (5.0, 120.0, 4.0);
     EXPECT_TRUE (std::isfinite (lfo.GetOutput()));
 
     lfo.SetRatio (0.0, 4.0);
-    ProcessLfo (lfo, 5.0, 120.0, 0.0);
+    step (5.0, 120.0, 0.0);
     EXPECT_TRUE (std::isfinite (lfo.GetOutput()));
 
     lfo.SetMode (LfoModule::modeFree);
     lfo.SetStartAngle (7.3f);
     lfo.SetFreeRate (std::numeric_limits<float>::infinity());
     for (int i = 0; i < 10; ++i)
-        ProcessLfo (lfo, 5.0 + i, 0.0, 0.0);
+        step (5.0 + i, 0.0, 0.0);
     EXPECT_TRUE (std::isfinite (lfo.GetOutput()));
 
     lfo.SetShape (42);
-    ProcessLfo (lfo, 20.0, 120.0, 4.0);
+    step (20.0, 120.0, 4.0);
     EXPECT_EQ (lfo.GetOutput(), 0.0f);
 }
 } // namespace
