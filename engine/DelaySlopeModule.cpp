@@ -75,12 +75,12 @@ void DelaySlopeModule::Start() noexcept
     if (timeSamples.load (relaxed) == 0.0)
     {
         value = isDown ? 0.0f : 1.0f;
-        running.store (0, relaxed);
+        SetRunning (false);
         return;
     }
 
     value = isDown ? 1.0f : 0.0f;
-    running.store (1, relaxed);
+    SetRunning (true);
 }
 
 //==============================================================================

@@ -25,28 +25,29 @@ public:
     // Note-on: restart from the start value. A ramp of zero length has nothing to run through, so it
     // lands on its end value at once.
     void Start() noexcept;
+    // Audio thread, before the samples of each block: takes the direction and the step, and whether a
+    // new time has stopped the ramp.
+    void BeginBlock() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        runningNow = running.load (relaxed) == 1;
+        falling = down.load (relaxed) != 0;
+        blockMultiplier = multiplier.load (relaxed);
+        blockAddend = addend.load (relaxed);
+    }
+
     // Inline: part of the per-sample walk.
     void ProcessSample() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
-
-        if (running.load (relaxed) != 1)
+        if (! runningNow)
             return;
 
-        value = FlushTiny ((float) ((double) value * multiplier.load (relaxed) + addend.load (relaxed)));
+        value = FlushTiny ((float) ((double) value * blockMultiplier + blockAddend));
 
-        if (down.load (relaxed) != 0)
+        if (falling ? 0.0f > value : value >= 1.0f)
         {
-            if (0.0f > value)
-            {
-                value = 0.0f;
-                running.store (0, relaxed);
-            }
-        }
-        else if (value >= 1.0f)
-        {
-            value = 1.0f;
-            running.store (0, relaxed);
+            value = falling ? 0.0f : 1.0f;
+            SetRunning (false);
         }
     }
 
@@ -64,6 +65,12 @@ public:
 private:
     void Recompute();
 
+    void SetRunning (bool isRunning) noexcept
+    {
+        runningNow = isRunning;
+        running.store (isRunning ? 1 : 0, std::memory_order_relaxed);
+    }
+
     float value = 0.0f;
     std::atomic<int> running { 0 };
     std::atomic<int> linear { 0 };
@@ -73,6 +80,11 @@ private:
     // A neutral step until a time is set, so that a ramp never runs on undefined coefficients.
     std::atomic<double> multiplier { 1.0 };
     std::atomic<double> addend { 0.0 };
+
+    // The audio thread's copies: whether the ramp runs, and this block's settings.
+    bool runningNow = false;
+    bool falling = false;
+    double blockMultiplier = 1.0, blockAddend = 0.0;
 };
 
 // Applies a change of one of the slope's parameters; slots are the slope's four entries of the

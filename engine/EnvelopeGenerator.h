@@ -36,13 +36,23 @@ public:
             state = release;
     }
 
+    // Audio thread, before the samples of each block: takes the segments and the sustain level.
+    void BeginBlock() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        attackStep = { attackCoef.load (relaxed), attackBase.load (relaxed) };
+        decayStep = { decayCoef.load (relaxed), decayBase.load (relaxed) };
+        releaseStep = { releaseCoef.load (relaxed), releaseBase.load (relaxed) };
+        sustainLevel = sustain.load (relaxed);
+    }
+
     // Inline: the processor calls it four times per sample.
     void ProcessSample() noexcept
     {
         switch (state)
         {
             case attack:
-                output = Step (output, attackCoef, attackBase);
+                output = Step (output, attackStep);
                 if (output >= 1.0f)
                 {
                     output = 1.0f;
@@ -52,22 +62,21 @@ public:
 
             case decay:
             {
-                output = Step (output, decayCoef, decayBase);
-                const float level = sustain.load (std::memory_order_relaxed);
-                if (level >= output)
+                output = Step (output, decayStep);
+                if (sustainLevel >= output)
                 {
-                    output = level;
+                    output = sustainLevel;
                     state = sustainStage;
                 }
                 break;
             }
 
             case sustainStage:
-                output = sustain.load (std::memory_order_relaxed);
+                output = sustainLevel;
                 break;
 
             case release:
-                output = Step (output, releaseCoef, releaseBase);
+                output = Step (output, releaseStep);
                 if (0.0f >= output)
                 {
                     output = 0.0f;
@@ -99,11 +108,15 @@ public:
     static constexpr double decayReleaseRatio = (double) 0.001f;
 
 private:
-    // One step of a segment: level x coef + base in double precision, stored in single precision.
-    static float Step (float level, const std::atomic<double>& coef, const std::atomic<double>& base) noexcept
+    struct Segment
     {
-        return FlushTiny ((float) ((double) level * coef.load (std::memory_order_relaxed)
-                                   + base.load (std::memory_order_relaxed)));
+        double coef = 0.0, base = 0.0;
+    };
+
+    // One step of a segment: level x coef + base in double precision, stored in single precision.
+    static float Step (float level, const Segment& segment) noexcept
+    {
+        return FlushTiny ((float) ((double) level * segment.coef + segment.base));
     }
 
     float output = 0.0f;
@@ -115,6 +128,10 @@ private:
     std::atomic<double> decayCoef { 0.0 }, decayBase { 0.0 };
     std::atomic<double> releaseCoef { 0.0 }, releaseBase { 0.0 };
     std::atomic<float> sustain { 1.0f };
+
+    // This block's segments and sustain level (audio thread only).
+    Segment attackStep, decayStep, releaseStep;
+    float sustainLevel = 1.0f;
 };
 
 // Applies a change of one of the envelope's parameters; slots are the envelope's six entries of the

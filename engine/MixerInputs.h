@@ -3,8 +3,8 @@
 #include <atomic>
 
 // The three routed inputs of a module that mixes two sources under a control signal (the VCAs and the
-// crossfader). The routing sets them on the message or host thread; the audio thread reads each pointer
-// once per step. Null disconnects an input.
+// crossfader). The routing sets them on the message or host thread; the audio thread takes them once per
+// block (TakeInputs), so a route never changes within a step. Null disconnects an input.
 class MixerInputs
 {
 public:
@@ -16,7 +16,20 @@ public:
     const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
 
 protected:
+    // Audio thread.
+    void TakeInputs() noexcept
+    {
+        ctrl = ctrlInput.load (std::memory_order_relaxed);
+        src1 = src1Input.load (std::memory_order_relaxed);
+        src2 = src2Input.load (std::memory_order_relaxed);
+    }
+
     std::atomic<const float*> ctrlInput { nullptr };
     std::atomic<const float*> src1Input { nullptr };
     std::atomic<const float*> src2Input { nullptr };
+
+    // This block's inputs (audio thread only).
+    const float* ctrl = nullptr;
+    const float* src1 = nullptr;
+    const float* src2 = nullptr;
 };

@@ -468,8 +468,15 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
     int cvChunkStart = 0;
 
     // Settings written on other threads reach the modules here, once per block.
+    for (auto* slope : delaySlopes)
+        slope->BeginBlock();
+    for (auto* eg : envelopes)
+        eg->BeginBlock();
     for (auto* lfo : lfos)
         lfo->BeginBlock();
+    for (auto* vca : vcas)
+        vca->BeginBlock();
+    xfade->BeginBlock();
 
     for (int i = 0; i < numSamples; ++i)
     {

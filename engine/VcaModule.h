@@ -11,7 +11,8 @@ class GenericParameter;
 // control signal and lifted by the initial gain.
 //
 // `output` is a routing source and belongs to the audio thread. The routed inputs are set by routing
-// and the amounts by parameter handlers, on other threads: they are atomic.
+// and the amounts by parameter handlers, on other threads: they are atomic, and the audio thread takes
+// them once per block.
 class VcaModule : public MixerInputs
 {
 public:
@@ -25,40 +26,47 @@ public:
     // Output range chosen in the interface; kept with the patch, it changes no output value.
     void SetGainOutMode (int mode) noexcept { gainOutMode.store (mode, std::memory_order_relaxed); }
 
+    // Audio thread, before the samples of each block.
+    void BeginBlock() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        TakeInputs();
+        blockGain = initialGain.load (relaxed);
+        blockCtrlAmount = ctrlAmount.load (relaxed);
+        amount1 = src1Amount.load (relaxed);
+        amount2 = src2Amount.load (relaxed);
+        oneMinusAmount = 1.0f - blockCtrlAmount;
+        amountPlusOne = blockCtrlAmount + 1.0f;
+    }
+
     // Inline: the processor calls it four times per sample.
     void ProcessSample() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
-
-        // Each input pointer is loaded once, so a route changing mid-step cannot mix two sources.
-        const float* const ctrl = ctrlInput.load (relaxed);
-        const float* const src1 = src1Input.load (relaxed);
-        const float* const src2 = src2Input.load (relaxed);
-        const float gain = initialGain.load (relaxed);
-        const float a = ctrlAmount.load (relaxed);
+        float ctrlFactor = 1.0f;
 
         if (ctrl != nullptr)
         {
             // Positive amounts fade from no effect (1) to the control itself; negative ones towards 1 - c.
             const float c = *ctrl;
-            ctrlFactor = a > 0.0f ? a * c + (1.0f - a) : a + 1.0f - (1.0f - c) * a;
+            ctrlFactor = blockCtrlAmount > 0.0f ? blockCtrlAmount * c + oneMinusAmount
+                                                : amountPlusOne - (1.0f - c) * blockCtrlAmount;
         }
 
-        float result = gain;
+        float result = blockGain;
 
         if (src1 != nullptr && src2 != nullptr)
         {
-            const float mix = *src1 * src1Amount.load (relaxed) + *src2 * src2Amount.load (relaxed);
-            result = (ctrl != nullptr ? mix * ctrlFactor : mix) + gain;
+            const float mix = *src1 * amount1 + *src2 * amount2;
+            result = (ctrl != nullptr ? mix * ctrlFactor : mix) + blockGain;
         }
         else if (src1 != nullptr || src2 != nullptr)
         {
-            const float scaled = src1 != nullptr ? *src1 * src1Amount.load (relaxed) : *src2 * src2Amount.load (relaxed);
-            result = (ctrl != nullptr ? scaled * ctrlFactor : scaled) + gain;
+            const float scaled = src1 != nullptr ? *src1 * amount1 : *src2 * amount2;
+            result = (ctrl != nullptr ? scaled * ctrlFactor : scaled) + blockGain;
         }
         else if (ctrl != nullptr)
         {
-            result = *ctrl * a + gain;
+            result = *ctrl * blockCtrlAmount + blockGain;
         }
 
         output = FlushTiny (result);
@@ -75,8 +83,11 @@ private:
     std::atomic<float> ctrlAmount { 0.0f };
     std::atomic<float> src1Amount { 0.0f };
     std::atomic<float> src2Amount { 0.0f };
-    float ctrlFactor = 1.0f;
     std::atomic<int> gainOutMode { 0 };
+
+    // This block's settings (audio thread only).
+    float blockGain = 1.0f, blockCtrlAmount = 0.0f, amount1 = 0.0f, amount2 = 0.0f;
+    float oneMinusAmount = 1.0f, amountPlusOne = 1.0f;
 };
 
 // Applies a change of one of the VCA's parameters; slots are the VCA's six entries of the parameter

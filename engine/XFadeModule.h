@@ -9,7 +9,7 @@
 // both weights within 0..1.
 //
 // `output` is a routing source and belongs to the audio thread; inputs and settings are written on
-// other threads and are atomic.
+// other threads and are atomic, taken by the audio thread once per block.
 class XFadeModule : public MixerInputs
 {
 public:
@@ -22,23 +22,30 @@ public:
     // gain 0..1 maps onto 0..2
     void SetOutGain (float outGain) noexcept { gain.store (2.0f * outGain, std::memory_order_relaxed); }
 
+    // Audio thread, before the samples of each block.
+    void BeginBlock() noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        TakeInputs();
+        // The depth times the amount scales the control, in this order.
+        ctrlScale = depth.load (relaxed) * ctrlAmount.load (relaxed);
+        blockWeight1 = weight1.load (relaxed);
+        blockWeight2 = weight2.load (relaxed);
+        blockGain = gain.load (relaxed);
+    }
+
     // Inline: part of the per-sample walk.
     void ProcessSample() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
-        const float* const ctrl = ctrlInput.load (relaxed);
-        const float* const src1 = src1Input.load (relaxed);
-        const float* const src2 = src2Input.load (relaxed);
-
-        const float d = ctrl != nullptr ? depth.load (relaxed) * ctrlAmount.load (relaxed) * *ctrl : 0.0f;
+        const float d = ctrl != nullptr ? ctrlScale * *ctrl : 0.0f;
 
         float result = 0.0f;
         if (src1 != nullptr)
-            result += (weight1.load (relaxed) + d) * *src1;
+            result += (blockWeight1 + d) * *src1;
         if (src2 != nullptr)
-            result += (weight2.load (relaxed) - d) * *src2;
+            result += (blockWeight2 - d) * *src2;
 
-        output = FlushTiny (result * gain.load (relaxed));
+        output = FlushTiny (result * blockGain);
     }
 
     float GetOutput() const noexcept { return output; }
@@ -51,4 +58,7 @@ private:
     std::atomic<float> weight1 { 0.5f };
     std::atomic<float> weight2 { 0.5f };
     std::atomic<float> gain { 1.0f };
+
+    // This block's settings (audio thread only).
+    float ctrlScale = 0.0f, blockWeight1 = 0.5f, blockWeight2 = 0.5f, blockGain = 1.0f;
 };

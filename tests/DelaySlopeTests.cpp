@@ -170,6 +170,7 @@ TEST (DelaySlope, NeverTimedSlopeStaysBounded)
 {
     // A slope that never had a time set: a start must not run on undefined coefficients.
     DelaySlopeModule slope;
+    slope.BeginBlock();
     slope.Start();
     for (int i = 0; i < 1000; ++i)
         slope.ProcessSample();
@@ -180,6 +181,7 @@ TEST (DelaySlope, NeverTimedSlopeStaysBounded)
         DelaySlopeModule s;
         s.SetLinear (1);
         s.SetTimeSamples (bad);
+        s.BeginBlock();
         s.Start();
         s.ProcessSample();
         EXPECT_EQ (s.GetOutput(), 1.0f);

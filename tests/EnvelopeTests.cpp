@@ -245,6 +245,7 @@ TEST (Envelope, NonNumberTimeIsOneStep)
         EXPECT_EQ (eg.GetDecaySamples(), 1.0);
 
         eg.SetSustain (0.5f);
+        eg.BeginBlock();
         eg.NoteOn();
         eg.ProcessSample();
         EXPECT_EQ (eg.GetOutput(), 1.0f);
