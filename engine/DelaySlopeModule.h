@@ -11,7 +11,8 @@ class GenericParameter;
 // linearly or exponentially, then holds its end value.
 //
 // `value` is a routing source and belongs to the audio thread; the settings and coefficients are
-// written by parameter handlers on other threads and are atomic.
+// written by parameter handlers on other threads and are atomic; the audio thread takes them once per
+// block.
 class DelaySlopeModule
 {
 public:

@@ -11,7 +11,8 @@ class GenericParameter;
 // approaches to a target just beyond the segment's end, so every segment ends in finite time.
 //
 // The output fields belong to the audio thread (they are routing sources read through plain
-// pointers); everything a parameter handler writes from another thread is atomic.
+// pointers); everything a parameter handler writes from another thread is atomic, and the audio
+// thread takes it once per block.
 class EnvelopeGenerator
 {
 public:

@@ -71,7 +71,7 @@ void LfoModule::SetRetriggerRateIndex (int index) noexcept
 void LfoModule::SetMode (int newMode) noexcept
 {
     mode.store (newMode, std::memory_order_relaxed);
-    // The phase belongs to the audio thread: it restarts there at the next sample.
+    // The phase belongs to the audio thread: it restarts there at the start of the next block.
     phaseResetPending.store (true, std::memory_order_relaxed);
 }
 
