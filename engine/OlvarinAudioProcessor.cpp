@@ -584,12 +584,15 @@ void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int 
         if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive ((int) k))
             continue;
 
-        // The VCA's 0..1 becomes -1..1.
-        float* const cv = cvChunk[k].data();
-        juce::FloatVectorOperations::multiply (cv, 2.0f, length);
-        juce::FloatVectorOperations::add (cv, -1.0f, length);
+        const float* const values = cvChunk[k].data();
 
+        // The VCA's 0..1 becomes -1..1.
         for (int channel = channels.first[k]; channel < channels.first[k] + channels.count[k]; ++channel)
-            juce::FloatVectorOperations::add (buffer.getWritePointer (channel, start), cv, length);
+        {
+            float* const samples = buffer.getWritePointer (channel, start);
+
+            for (int i = 0; i < length; ++i)
+                samples[i] += 2.0f * values[i] - 1.0f;
+        }
     }
 }
