@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The value texts that the module panels' knobs show. Message thread (pure functions).
+
+    The note-value text is TempoSync's NoteValueText, shared with the engine so that text and engine
+    agree on every knob step.
+*/
+namespace PanelValueTexts
+{
+    /** value x 60 seconds: whole "ms" below one second (rounded after the comparison, so 0.9996 s
+        reads "1000ms"), otherwise two decimals and "s". */
+    juce::String TimeText (float value);
+    /** value x 20 Hz: two decimals from 10 Hz, three below, then "Hz". */
+    juce::String FrequencyText (float value);
+    /** The value with exactly two decimals, no unit. */
+    juce::String LevelText (float value);
+    /** value x 360 rounded to a whole number, no unit. */
+    juce::String PhaseText (float value);
+}
