@@ -255,7 +255,15 @@ double OlvarinAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool OlvarinAudioProcessor::acceptsMidi() const { return true; }
 bool OlvarinAudioProcessor::producesMidi() const { return true; }
 bool OlvarinAudioProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* OlvarinAudioProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+
+juce::AudioProcessorEditor* OlvarinAudioProcessor::createEditor()
+{
+    if (editorFactory != nullptr)
+        return editorFactory (*this);
+
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
 int OlvarinAudioProcessor::getNumPrograms() { return 1; }
 int OlvarinAudioProcessor::getCurrentProgram() { return 0; }
 void OlvarinAudioProcessor::setCurrentProgram (int) {}

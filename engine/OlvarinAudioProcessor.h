@@ -74,6 +74,12 @@ public:
     // The change callback of every parameter: routes the change to the module that owns its meaning.
     void OnParameterChanged (juce::AudioProcessorParameter*);
 
+    // The interface is built above the engine, so the code that creates a processor together with its
+    // interface (the plug-in's entry point) hands the editor's constructor in; without one, hosts get
+    // JUCE's generic editor. Message thread, before the host first asks for an editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*) (OlvarinAudioProcessor&);
+    void SetEditorFactory (EditorFactory factory) noexcept { editorFactory = factory; }
+
     Build GetBuild() const noexcept { return build; }
     GenericParameter* GetParameter (int slot) const noexcept { return paramSlots[(size_t) slot]; }
     // The host parameter with this name, or null.
@@ -135,6 +141,7 @@ private:
     void ClearCvBuses (juce::AudioBuffer<float>&);
 
     const Build build;
+    EditorFactory editorFactory = nullptr;
     std::atomic<double> lastBpm { 0.0 };
     std::atomic<double> lastTimeSigDenominator { 0.0 };
     std::atomic<double> sampleRate { 44100.0 };
