@@ -1,0 +1,449 @@
+#include "ui/frame/OlvarinAudioProcessorEditor.h"
+
+#include "engine/CaldrinPlugin.h"
+#include "engine/CustomSettingsFile.h"
+#include "engine/OlvarinAudioProcessor.h"
+#include "ui/frame/MainEditorPanel.h"
+#include "ui/frame/MainMenuBar.h"
+#include "ui/frame/MainSplashScreen.h"
+#include "ui/frame/QV_LookAndFeel_V1.h"
+#include "ui/frame/UIMainBackground.h"
+#include "ui/frame/VX8Component.h"
+#include "ui/frame/VX8Window.h"
+#include "ui/panels/UIVX8Module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+const juce::String pluginVersion { OLVARIN_VERSION_STRING };
+
+constexpr float menuBarHeight = 24.0f;
+// Without a display (a headless host or test) the resizer stops at twice the design size.
+constexpr float headlessMaximumScale = 2.0f;
+
+// The look-and-feels of the editors that are open in this process, oldest first. Each new editor
+// makes its own the process default; when the default's editor closes, an open editor's look-and-feel
+// takes over, so that popup menus and message boxes of the remaining editors keep their look and no
+// deleted look-and-feel is ever left as the default. Message thread only.
+std::vector<juce::LookAndFeel*>& OpenEditorLookAndFeels()
+{
+    static std::vector<juce::LookAndFeel*> lookAndFeels;
+    return lookAndFeels;
+}
+
+enum CaldrinModuleState { moduleUnavailable = 0, moduleAvailable = 1, moduleLoaded = 2 };
+} // namespace
+
+OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor* p)
+    : juce::AudioProcessorEditor (p)
+{
+    SetUpConstrainer();
+    setResizable (true, false);
+
+    lookAndFeel = std::make_unique<QV_LookAndFeel_V1>();
+    setLookAndFeel (lookAndFeel.get());
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    OpenEditorLookAndFeels().push_back (lookAndFeel.get());
+
+    contentComponent = std::make_unique<juce::Component> ("new component");
+    addAndMakeVisible (*contentComponent);
+
+    mainBackground = std::make_unique<UIMainBackground>();
+    contentComponent->addAndMakeVisible (*mainBackground);
+    mainPanel = std::make_unique<MainEditorPanel> (p);
+    mainPanel->setComponentID ("mainPanel");
+    contentComponent->addAndMakeVisible (*mainPanel);
+    menuBar = std::make_unique<MainMenuBar> (p);
+    menuBar->setComponentID ("menuBar");
+    contentComponent->addAndMakeVisible (*menuBar);
+
+    versionLabel = std::make_unique<juce::Label> ("new label");
+    versionLabel->setComponentID ("versionLabel");
+    contentComponent->addAndMakeVisible (*versionLabel);
+    versionLabel->setJustificationType (juce::Justification::centredLeft);
+    versionLabel->setEditable (false, false, false);
+    versionLabel->setColour (juce::Label::textColourId, juce::Colour (0x48ffffff));
+    versionLabel->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    versionLabel->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+
+    // Popup menus look for this ID to place themselves inside the scaled design.
+    contentComponent->setComponentID ("mainRescaleComp");
+
+    resizer = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    contentComponent->addAndMakeVisible (*resizer);
+    resizer->addMouseListener (this, true);
+
+    menuBar->AddListener (this);
+    menuBar->SetMenuWidth (baseWidth);
+    mainPanel->AddListener (this);
+
+    versionLabel->setText ("V" + pluginVersion, juce::dontSendNotification);
+    versionLabel->setFont (juce::Font ("Bitstream_Mono", 9.0f, juce::Font::plain));
+
+    ApplyScale (ReadUiScale());
+
+    extWindowMode = ReadExtWindowEnabled();
+    mainPanel->GetVX8Module()->SetExternalWindowMode (extWindowMode);
+
+    startTimer (timerPeriodMs);
+}
+
+OlvarinAudioProcessorEditor::~OlvarinAudioProcessorEditor()
+{
+    stopTimer();
+
+    auto destroy = [] (auto& owned) { auto doomed = std::move (owned); doomed.reset(); };
+
+    destroy (contentComponent);
+    destroy (mainBackground);
+    destroy (mainPanel);
+    destroy (menuBar);
+    destroy (versionLabel);
+    ReleaseLookAndFeel();
+    destroy (hostedPanel);
+    destroy (hostedWindow);
+    destroy (overlay);
+    destroy (resizer);
+}
+
+void OlvarinAudioProcessorEditor::ReleaseLookAndFeel()
+{
+    setLookAndFeel (nullptr);
+
+    auto& open = OpenEditorLookAndFeels();
+    open.erase (std::remove (open.begin(), open.end(), lookAndFeel.get()), open.end());
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (open.empty() ? nullptr : open.back());
+
+    auto doomed = std::move (lookAndFeel);
+    doomed.reset();
+}
+
+OlvarinAudioProcessor& OlvarinAudioProcessorEditor::GetOlvarinProcessor() const noexcept
+{
+    return static_cast<OlvarinAudioProcessor&> (processor);
+}
+
+//==============================================================================
+// Size and scale
+
+void OlvarinAudioProcessorEditor::SetUpConstrainer()
+{
+    auto maxWidth = (int) (baseWidth * headlessMaximumScale);
+    auto maxHeight = (int) (baseHeight * headlessMaximumScale);
+
+    // Hosts may open editors where JUCE sees no display at all (no X server): keep the fallback then.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        maxWidth = display->userArea.getWidth();
+        maxHeight = (int) ((float) display->userArea.getHeight() * 0.9f);
+    }
+
+    const auto minWidth = (int) (baseWidth * minScale);
+    const auto minHeight = (int) (baseHeight * minScale);
+    constrainer.setSizeLimits (minWidth, minHeight, juce::jmax (minWidth, maxWidth), juce::jmax (minHeight, maxHeight));
+    constrainer.setFixedAspectRatio ((double) aspectRatio);
+}
+
+float OlvarinAudioProcessorEditor::GetMaximumScale() const noexcept
+{
+    const auto widthScale = (float) constrainer.getMaximumWidth() / baseWidth;
+    const auto heightScale = (float) constrainer.getMaximumHeight() / baseHeight;
+    return juce::jmax (minScale, juce::jmin (widthScale, heightScale));
+}
+
+void OlvarinAudioProcessorEditor::ApplyScale (float scale)
+{
+    // A stored scale may come from a larger display or a hand-edited file: never open larger than the
+    // resizer could have made the editor here (a huge factor would ask for a gigantic backing image).
+    if (! std::isfinite (scale))
+        scale = 1.0f;
+
+    scale = juce::jlimit (minScale, GetMaximumScale(), scale);
+    contentComponent->setTransform (juce::AffineTransform::scale (scale));
+    setSize ((int) (baseWidth * scale), (int) (scale * baseHeight));
+}
+
+void OlvarinAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff303336));
+}
+
+void OlvarinAudioProcessorEditor::resized()
+{
+    // resized runs from setSize inside the constructor before every child exists.
+    if (contentComponent == nullptr || resizer == nullptr)
+        return;
+
+    contentComponent->setBounds (0, 0, 1040, 720);
+    mainBackground->setBounds (0, 0, 840, 720);
+    mainPanel->setBounds (0, 24, 840, 696);
+    menuBar->setBounds (0, 0, 1760, 24);
+    versionLabel->setBounds (676, 696, 79, 22);
+
+    if (hostedPanel == nullptr || ! hostedPanel->isVisible())
+    {
+        resizer->setBounds (828, 706, 12, 12);
+
+        // The width alone decides the scale; a host that squeezes the view to nothing keeps the last one.
+        if (getWidth() > 0)
+        {
+            currentScale = (float) getWidth() / baseWidth;
+            contentComponent->setTransform (juce::AffineTransform::scale (currentScale));
+        }
+    }
+
+    if (hostedPanel != nullptr)
+        hostedPanel->setTopLeftPosition (0, (int) (currentScale * menuBarHeight));
+}
+
+void OlvarinAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != resizer.get())
+        return;
+
+    WriteUiScale (currentScale);
+    SendScaleToHostedViews();
+}
+
+void OlvarinAudioProcessorEditor::focusGained (FocusChangeType)
+{
+}
+
+void OlvarinAudioProcessorEditor::focusLost (FocusChangeType)
+{
+}
+
+//==============================================================================
+// Refresh
+
+void OlvarinAudioProcessorEditor::timerCallback()
+{
+    auto& host = *GetOlvarinProcessor().caldrinHost;
+
+    // A sequencer that a state restore loaded shows up here, once per editor.
+    if (host.IsLoaded() && noticedHost == nullptr)
+    {
+        noticedHost = &host;
+        mainPanel->GetVX8Module()->SetModuleState (moduleLoaded, false);
+
+        if (! extWindowMode)
+            menuBar->SetSeqTabAvailable (true);
+    }
+
+    mainPanel->timerCallback();
+}
+
+//==============================================================================
+// Commands
+
+void OlvarinAudioProcessorEditor::ComponentParamChanged (juce::Component*, int, float)
+{
+}
+
+void OlvarinAudioProcessorEditor::ComponentParamGestureBegin (juce::Component*, int)
+{
+}
+
+void OlvarinAudioProcessorEditor::ComponentParamGestureEnd (juce::Component*, int)
+{
+}
+
+void OlvarinAudioProcessorEditor::ComponentTextParamChanged (juce::Component* source, int, juce::String text)
+{
+    if (source == nullptr)
+        return;
+
+    if (source == menuBar.get())
+        HandleMenuCommand (text);
+    else if (overlay != nullptr && source == overlay.get())
+        HandleOverlayCommand (text);
+    else if (source == mainPanel.get())
+        HandleMainPanelCommand (text);
+}
+
+void OlvarinAudioProcessorEditor::HandleMenuCommand (const juce::String& text)
+{
+    // Whatever the menu does, the main page comes back first.
+    if (hostedPanel != nullptr && hostedPanel->isVisible())
+        VXHideComponent();
+
+    if (text == "AudioCVSetting" || text == "About")
+    {
+        OpenOverlay (text);
+    }
+    else if (text == "ResetUIScale")
+    {
+        contentComponent->setTransform (juce::AffineTransform::scale (1.0f));
+        setSize ((int) baseWidth, (int) baseHeight);
+        WriteUiScale (currentScale);
+        SendScaleToHostedViews();
+    }
+    else if (text == "ShowSEQ")
+    {
+        VXShowComponent();
+    }
+    else if (text == "ShowOV7391")
+    {
+        VXHideComponent();
+    }
+
+    repaint();
+}
+
+void OlvarinAudioProcessorEditor::OpenOverlay (const juce::String& pageKey)
+{
+    CloseOverlay();
+    overlay = std::make_unique<MainSplashScreen> (pageKey);
+    overlay->setComponentID ("overlay");
+    contentComponent->addAndMakeVisible (*overlay);
+    overlay->setBounds (overlayBounds);
+    overlay->AddListener (this);
+}
+
+void OlvarinAudioProcessorEditor::CloseOverlay()
+{
+    // Called from inside the overlay's own notification: its sender loop stops after this listener.
+    auto doomed = std::move (overlay);
+
+    if (doomed != nullptr && contentComponent != nullptr)
+        contentComponent->removeChildComponent (doomed.get());
+}
+
+void OlvarinAudioProcessorEditor::HandleOverlayCommand (const juce::String& text)
+{
+    if (text == "Close")
+    {
+        CloseOverlay();
+    }
+    else if (text == "audio_cv_enable" || text == "audio_cv_disable")
+    {
+        mainPanel->SetAudioCvAvailable (text == "audio_cv_enable");
+    }
+    else if (text == "vx8_ext_window_enable")
+    {
+        extWindowMode = true;
+        savedWindowState = {};
+        mainPanel->GetVX8Module()->SetExternalWindowMode (true);
+        hostedPanel.reset();
+        RefreshCaldrinModule (false);
+    }
+    else if (text == "vx8_ext_window_disable")
+    {
+        extWindowMode = false;
+        savedWindowState = {};
+        mainPanel->GetVX8Module()->SetExternalWindowMode (false);
+        hostedWindow.reset();
+        RefreshCaldrinModule (true);
+    }
+}
+
+void OlvarinAudioProcessorEditor::RefreshCaldrinModule (bool tabAvailableWhenLoaded)
+{
+    auto& host = *GetOlvarinProcessor().caldrinHost;
+    auto* module = mainPanel->GetVX8Module();
+
+    if (host.IsLoaded())
+    {
+        module->SetModuleState (moduleLoaded, true);
+        menuBar->SetSelectedTab (0);
+        menuBar->SetSeqTabAvailable (tabAvailableWhenLoaded);
+    }
+    else
+    {
+        module->SetModuleState (host.IsPluginFileAvailable() ? moduleAvailable : moduleUnavailable, true);
+    }
+}
+
+void OlvarinAudioProcessorEditor::HandleMainPanelCommand (const juce::String& text)
+{
+    auto& host = *GetOlvarinProcessor().caldrinHost;
+
+    if (text == "LoadVX8")
+    {
+        LoadHostedSequencer();
+    }
+    else if (text == "UnloadVX8")
+    {
+        CloseHostedWindow();
+
+        if (hostedPanel != nullptr)
+        {
+            VXHideComponent();
+            hostedPanel.reset();
+            menuBar->SetSeqTabAvailable (false);
+        }
+
+        // The sequencer's editor is gone with its panel or window before the instance itself goes.
+        host.UnloadPlugin();
+        mainPanel->GetVX8Module()->SetModuleState (moduleAvailable, true);
+    }
+    else if (text == "ShowVX8")
+    {
+        VXOpenWindow();
+    }
+    else if (text == "HideVX8")
+    {
+        CloseHostedWindow();
+        mainPanel->GetVX8Module()->SetModuleState (moduleLoaded, false);
+    }
+}
+
+void OlvarinAudioProcessorEditor::LoadHostedSequencer()
+{
+    // The creation completes later on the message thread, possibly after this editor has closed (and
+    // the host keeps a callback of a failed load for the next one): reach the editor only if it lives.
+    const juce::Component::SafePointer<OlvarinAudioProcessorEditor> safeThis (this);
+
+    GetOlvarinProcessor().caldrinHost->LoadWithCallback ([safeThis] (CaldrinPlugin& host)
+    {
+        auto* editor = safeThis.getComponent();
+
+        if (editor == nullptr)
+            return;
+
+        editor->noticedHost = &host;
+
+        if (editor->extWindowMode)
+            editor->VXOpenWindow();
+        else
+            editor->VXShowComponent();
+    });
+}
+
+void OlvarinAudioProcessorEditor::CloseHostedWindow()
+{
+    if (hostedWindow == nullptr)
+        return;
+
+    // The next window opens where the user left this one.
+    savedWindowState = hostedWindow->getWindowStateAsString();
+    hostedWindow.reset();
+}
+
+//==============================================================================
+// The hosted sequencer's views: its panel in place of the main page and its own desktop window.
+
+void OlvarinAudioProcessorEditor::VXShowComponent()
+{
+}
+
+void OlvarinAudioProcessorEditor::VXHideComponent()
+{
+}
+
+void OlvarinAudioProcessorEditor::VXOpenWindow()
+{
+}
+
+void OlvarinAudioProcessorEditor::OnHostedWindowClosed()
+{
+}
+
+void OlvarinAudioProcessorEditor::SendScaleToHostedViews()
+{
+}
