@@ -23,6 +23,7 @@ protected:
     OlvarinAudioProcessorEditor& OpenEditor()
     {
         CloseEditor();
+        host.processor->SetEditorFactory (&OlvarinAudioProcessorEditor::CreateFor);
         editor.reset (host.processor->createEditorIfNeeded());
         auto* ours = dynamic_cast<OlvarinAudioProcessorEditor*> (editor.get());
         EXPECT_NE (ours, nullptr);

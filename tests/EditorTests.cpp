@@ -285,6 +285,7 @@ TEST_F (EditorFixture, ASequencerLoadThatCompletesAfterTheEditorClosedIsDropped)
 TEST_F (EditorFixture, ClosingHandsTheDefaultLookAndFeelToAnEditorStillOpen)
 {
     testhost::Host secondHost;
+    secondHost.processor->SetEditorFactory (&OlvarinAudioProcessorEditor::CreateFor);
     std::unique_ptr<juce::AudioProcessorEditor> second (secondHost.processor->createEditorIfNeeded());
     auto& first = OpenEditor();
 

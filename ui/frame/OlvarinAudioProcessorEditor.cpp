@@ -91,6 +91,11 @@ OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor*
     startTimer (timerPeriodMs);
 }
 
+juce::AudioProcessorEditor* OlvarinAudioProcessorEditor::CreateFor (OlvarinAudioProcessor& processor)
+{
+    return new OlvarinAudioProcessorEditor (&processor);
+}
+
 OlvarinAudioProcessorEditor::~OlvarinAudioProcessorEditor()
 {
     stopTimer();

@@ -42,6 +42,8 @@ public:
     static constexpr int timerPeriodMs = 40;
 
     explicit OlvarinAudioProcessorEditor (OlvarinAudioProcessor* processor);
+    /** The processor's editor factory (OlvarinAudioProcessor::SetEditorFactory). */
+    static juce::AudioProcessorEditor* CreateFor (OlvarinAudioProcessor& processor);
     ~OlvarinAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
