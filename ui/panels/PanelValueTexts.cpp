@@ -1,15 +1,15 @@
 #include "ui/panels/PanelValueTexts.h"
 
+#include "engine/TempoSync.h"
+
 #include <cmath>
 
 namespace PanelValueTexts
 {
 juce::String TimeText (float value)
 {
-    const float seconds = value * 60.0f;
-    if (seconds < 1.0f)
-        return juce::String ((int) std::round (seconds * 1000.0f)) + "ms";
-    return juce::String (seconds, 2) + "s";
+    // One rule for the engine's texts and the knobs'.
+    return TempoSync::TimeText (value);
 }
 
 juce::String FrequencyText (float value)
@@ -25,6 +25,6 @@ juce::String LevelText (float value)
 
 juce::String PhaseText (float value)
 {
-    return juce::String ((int) std::round (value * 360.0f));
+    return juce::String (std::isfinite (value) ? std::lround (value * 360.0f) : 0L);
 }
 }

@@ -1,21 +1,244 @@
 #include "ui/panels/SlopeGenerator.h"
 
+#include "engine/TempoSync.h"
+#include "ui/panels/ModulePanelParts.h"
+#include "ui/panels/PanelValueTexts.h"
+
+using namespace ModulePanelParts;
+
+namespace
+{
+enum Index { timeIndex, directionIndex, curveIndex, syncIndex };
+enum DirectionId { upId = 1, downId = 2 };
+constexpr int directionRadioGroup = 21, curveRadioGroup = 22;
+constexpr juce::uint32 directionTextColour = 0x60ffffff;
+
+// From one second up the free time moves in steps of 0.06 s; below it, continuously.
+constexpr double fineInterval = 0.0, coarseInterval = 0.001;
+} // namespace
+
 SlopeGenerator::SlopeGenerator()
 {
+    timeValue = MakeValueLabel();
+    timeCaption = MakeCaption ("T", juce::Justification::centredLeft);
+    title = MakeTitle ("env");
+    syncedTimeKnob = MakeKnob ("delay_1", 0.0, 0.96, 0.04);
+    freeTimeKnob = MakeKnob ("delay_1", 0.0, 1.0, fineInterval, 0.2);
+    upSwitch = MakeSwitch ("delay1_up", "UP", directionRadioGroup, directionTextColour);
+    downSwitch = MakeSwitch ("delay1_down", "DOWN", directionRadioGroup, directionTextColour);
+    expSwitch = MakeSwitch ("delay1_exp", "EXP", curveRadioGroup);
+    linSwitch = MakeSwitch ("delay1_lin", "LIN", curveRadioGroup);
+    directionBox = MakeChoiceBox ("CURVE", { "UP", "DOWN" });
+    syncSwitch = MakeSwitch ("new toggle button", "SYNC", 0);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             timeValue.get(), timeCaption.get(), title.get(), syncedTimeKnob.get(), freeTimeKnob.get(),
+             upSwitch.get(), downSwitch.get(), expSwitch.get(), linSwitch.get(), directionBox.get(),
+             syncSwitch.get() })
+        addAndMakeVisible (child);
+
+    for (auto* knob : { syncedTimeKnob.get(), freeTimeKnob.get() })
+        knob->addListener (this);
+    for (auto* button : { upSwitch.get(), downSwitch.get(), expSwitch.get(), linSwitch.get(), syncSwitch.get() })
+        button->addListener (this);
+    directionBox->addListener (this);
+
     setSize (600, 400);
+    title->setFont (MonoFont());
+
+    for (auto* knob : { syncedTimeKnob.get(), freeTimeKnob.get() })
+        knob->addMouseListener (this, true);
+    timeValue->setVisible (false);
 }
 
-SlopeGenerator::~SlopeGenerator() = default;
+SlopeGenerator::~SlopeGenerator()
+{
+    // Children go in the order they were made.
+    timeValue.reset(); timeCaption.reset(); title.reset(); syncedTimeKnob.reset(); freeTimeKnob.reset();
+    upSwitch.reset(); downSwitch.reset(); expSwitch.reset(); linSwitch.reset(); directionBox.reset();
+    syncSwitch.reset();
+}
 
 void SlopeGenerator::AddListener (ComponentParamChangedListener* listener)
 {
     listeners.AddListener (listener);
 }
 
-void SlopeGenerator::SetModuleNumber (int)
+void SlopeGenerator::SetModuleNumber (int n)
 {
+    title->setText ("SLOPE" + juce::String (n), juce::dontSendNotification);
 }
 
-void SlopeGenerator::SetParamFromProcessor (int, float)
+//==============================================================================
+void SlopeGenerator::paint (juce::Graphics&)
 {
+    // Nothing: the editor's background shows through.
+}
+
+void SlopeGenerator::resized()
+{
+    timeValue->setBounds (0, 82, 55, 10);
+    timeCaption->setBounds (0, 36, 56, 10);
+    title->setBounds (-4, 0, 56, 18);
+    syncedTimeKnob->setBounds (5, 32, 48, 58);
+    freeTimeKnob->setBounds (5, 32, 48, 58);
+    upSwitch->setBounds (128, 56, 40, 10);
+    downSwitch->setBounds (128, 66, 40, 10);
+    expSwitch->setBounds (0, 114, 40, 10);
+    linSwitch->setBounds (0, 124, 40, 10);
+    directionBox->setBounds (0, 92, 56, 13);
+    syncSwitch->setBounds (0, 20, 48, 10);
+}
+
+//==============================================================================
+bool SlopeGenerator::IsTimeKnob (const juce::Component* component) const
+{
+    return component != nullptr && (component == syncedTimeKnob.get() || component == freeTimeKnob.get());
+}
+
+void SlopeGenerator::UpdateValueLabel()
+{
+    // The engine reads a synced time from the far end of the note-value scale.
+    const auto text = syncSwitch->getToggleState() ? TempoSync::NoteValueText (1.0f - (float) syncedTimeKnob->getValue())
+                                                   : PanelValueTexts::TimeText ((float) freeTimeKnob->getValue());
+    timeValue->setText (text, juce::dontSendNotification);
+}
+
+void SlopeGenerator::sliderValueChanged (juce::Slider* knob)
+{
+    if (knob == syncedTimeKnob.get())
+    {
+        listeners.SendParamChanged (this, timeIndex, (float) knob->getValue());
+    }
+    else if (knob == freeTimeKnob.get())
+    {
+        // Setting the range snaps the value to the new interval without a change report.
+        const bool belowOneSecond = (float) knob->getValue() * 60.0f < 1.0f;
+        knob->setRange (0.0, 1.0, belowOneSecond ? fineInterval : coarseInterval);
+        listeners.SendParamChanged (this, timeIndex, (float) knob->getValue());
+    }
+    else
+    {
+        return;
+    }
+
+    UpdateValueLabel();
+}
+
+void SlopeGenerator::sliderDragStarted (juce::Slider* knob)
+{
+    if (IsTimeKnob (knob))
+        listeners.SendGestureBegin (this, timeIndex);
+}
+
+void SlopeGenerator::sliderDragEnded (juce::Slider* knob)
+{
+    if (IsTimeKnob (knob))
+        listeners.SendGestureEnd (this, timeIndex);
+}
+
+//==============================================================================
+void SlopeGenerator::buttonClicked (juce::Button* button)
+{
+    // A click on one switch of a pair also reports its partner turning off; only the switch that is
+    // now on speaks, once for every click, however the click came (mouse, key, accessibility).
+    if (button == upSwitch.get() || button == downSwitch.get())
+    {
+        if (button->getToggleState())
+            listeners.SendParamChanged (this, directionIndex, button == downSwitch.get() ? 1.0f : 0.0f);
+    }
+    else if (button == expSwitch.get() || button == linSwitch.get())
+    {
+        if (button->getToggleState())
+            listeners.SendParamChanged (this, curveIndex, button == expSwitch.get() ? 1.0f : 0.0f);
+    }
+    else if (button == syncSwitch.get())
+    {
+        SyncSwitched (syncSwitch->getToggleState());
+    }
+}
+
+void SlopeGenerator::ShowKnobFor (bool synced)
+{
+    freeTimeKnob->setVisible (! synced);
+    syncedTimeKnob->setVisible (synced);
+}
+
+void SlopeGenerator::SyncSwitched (bool on)
+{
+    ShowKnobFor (on);
+
+    // The knob coming into view takes the value it had when it was last switched away; its own
+    // (later) change report sends that value once more when it differs from where it stood.
+    if (on)
+    {
+        syncedTimeKnob->setValue (rememberedSynced, juce::sendNotificationAsync);
+        rememberedFree = (float) freeTimeKnob->getValue();
+    }
+    else
+    {
+        freeTimeKnob->setValue (rememberedFree, juce::sendNotificationAsync);
+        rememberedSynced = (float) syncedTimeKnob->getValue();
+    }
+
+    listeners.SendParamChanged (this, syncIndex, on ? 1.0f : 0.0f);
+    listeners.SendParamChanged (this, timeIndex, (float) (on ? syncedTimeKnob : freeTimeKnob)->getValue());
+    UpdateValueLabel();
+}
+
+void SlopeGenerator::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == directionBox.get())
+        listeners.SendParamChanged (this, directionIndex, directionBox->getSelectedItemIndex() == 0 ? 0.0f : 1.0f);
+}
+
+//==============================================================================
+void SlopeGenerator::SetParamFromProcessor (int index, float value)
+{
+    switch (index)
+    {
+        case timeIndex:
+            syncedTimeKnob->setValue (value, juce::dontSendNotification);
+            freeTimeKnob->setValue (value, juce::dontSendNotification);
+            UpdateValueLabel();
+            break;
+
+        case directionIndex:
+        {
+            const bool down = value >= 0.5f;
+            upSwitch->setToggleState (false, juce::dontSendNotification);
+            downSwitch->setToggleState (false, juce::dontSendNotification);
+            (down ? downSwitch : upSwitch)->setToggleState (true, juce::dontSendNotification);
+            directionBox->setSelectedId (down ? downId : upId, juce::dontSendNotification);
+            break;
+        }
+
+        case curveIndex:
+            expSwitch->setToggleState (false, juce::dontSendNotification);
+            linSwitch->setToggleState (false, juce::dontSendNotification);
+            (value >= 0.5f ? expSwitch : linSwitch)->setToggleState (true, juce::dontSendNotification);
+            break;
+
+        case syncIndex:
+            syncSwitch->setToggleState (value >= 0.5f, juce::dontSendNotification);
+            ShowKnobFor (value >= 0.5f);
+            UpdateValueLabel();
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void SlopeGenerator::mouseEnter (const juce::MouseEvent& event)
+{
+    if (IsTimeKnob (event.eventComponent))
+        timeValue->setVisible (true);
+}
+
+void SlopeGenerator::mouseExit (const juce::MouseEvent& event)
+{
+    if (IsTimeKnob (event.eventComponent))
+        timeValue->setVisible (false);
 }

@@ -1,21 +1,285 @@
 #include "ui/panels/UIEnvelopeGenerator.h"
 
+#include "engine/TempoSync.h"
+#include "ui/panels/ModulePanelParts.h"
+#include "ui/panels/PanelValueTexts.h"
+
+using namespace ModulePanelParts;
+
+namespace
+{
+enum Index { attackIndex, decayIndex, sustainIndex, releaseIndex, curveIndex, syncedIndex };
+constexpr int curveRadioGroup = 41;
+constexpr double syncedMax = 0.96, syncedStep = 0.04, freeSkew = 0.2;
+} // namespace
+
 UIEnvelopeGenerator::UIEnvelopeGenerator()
 {
+    const auto left = juce::Justification::centredLeft;
+
+    decayCaption = MakeCaption ("D", left);
+    decayValue = MakeValueLabel();
+    releaseCaption = MakeCaption ("R", left);
+    sustainCaption = MakeCaption ("S\n", left);
+    attackCaption = MakeCaption ("A\n", left);
+    releaseValue = MakeValueLabel();
+    sustainValue = MakeValueLabel();
+    attackValue = MakeValueLabel();
+    title = MakeTitle ("env");
+    syncedReleaseKnob = MakeKnob ("env_1_s", 0.0, syncedMax, syncedStep);
+    syncedAttackKnob = MakeKnob ("env_1_a", 0.0, syncedMax, syncedStep);
+    expSwitch = MakeSwitch ("new toggle button", "EXP", curveRadioGroup);
+    linSwitch = MakeSwitch ("new toggle button", "LIN", curveRadioGroup);
+    syncSwitch = MakeSwitch ("new toggle button", "SYNC", 0);
+    freeDecayKnob = MakeKnob ("env_1_d", 0.0, 1.0, 0.0, freeSkew);
+    freeAttackKnob = MakeKnob ("env_1_a", 0.0, 1.0, 0.0, freeSkew);
+    sustainKnob = MakeKnob ("env_1_s", 0.0, 1.0, 0.01);
+    freeReleaseKnob = MakeKnob ("env_1_s", 0.0, 1.0, 0.0, freeSkew);
+    syncedDecayKnob = MakeKnob ("env_1_d", 0.0, syncedMax, syncedStep);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             decayCaption.get(), decayValue.get(), releaseCaption.get(), sustainCaption.get(), attackCaption.get(),
+             releaseValue.get(), sustainValue.get(), attackValue.get(), title.get(), syncedReleaseKnob.get(),
+             syncedAttackKnob.get(), expSwitch.get(), linSwitch.get(), syncSwitch.get(), freeDecayKnob.get(),
+             freeAttackKnob.get(), sustainKnob.get(), freeReleaseKnob.get(), syncedDecayKnob.get() })
+        addAndMakeVisible (child);
+
+    timePairs = { TimePair { attackIndex, syncedAttackKnob.get(), freeAttackKnob.get(), attackValue.get() },
+                  TimePair { decayIndex, syncedDecayKnob.get(), freeDecayKnob.get(), decayValue.get() },
+                  TimePair { releaseIndex, syncedReleaseKnob.get(), freeReleaseKnob.get(), releaseValue.get() } };
+
+    const std::initializer_list<juce::Slider*> knobs { syncedReleaseKnob.get(), syncedAttackKnob.get(),
+                                                       freeDecayKnob.get(), freeAttackKnob.get(), sustainKnob.get(),
+                                                       freeReleaseKnob.get(), syncedDecayKnob.get() };
+    for (auto* knob : knobs)
+        knob->addListener (this);
+    for (auto* button : { expSwitch.get(), linSwitch.get(), syncSwitch.get() })
+        button->addListener (this);
+
     setSize (600, 400);
+    title->setFont (MonoFont());
+
+    for (auto* knob : knobs)
+        knob->addMouseListener (this, true);
+    for (auto* readout : { attackValue.get(), decayValue.get(), sustainValue.get(), releaseValue.get() })
+        readout->setVisible (false);
 }
 
-UIEnvelopeGenerator::~UIEnvelopeGenerator() = default;
+UIEnvelopeGenerator::~UIEnvelopeGenerator()
+{
+    // Children go in the order they were made.
+    decayCaption.reset(); decayValue.reset(); releaseCaption.reset(); sustainCaption.reset(); attackCaption.reset();
+    releaseValue.reset(); sustainValue.reset(); attackValue.reset(); title.reset(); syncedReleaseKnob.reset();
+    syncedAttackKnob.reset(); expSwitch.reset(); linSwitch.reset(); syncSwitch.reset(); freeDecayKnob.reset();
+    freeAttackKnob.reset(); sustainKnob.reset(); freeReleaseKnob.reset(); syncedDecayKnob.reset();
+}
 
 void UIEnvelopeGenerator::AddListener (ComponentParamChangedListener* listener)
 {
     listeners.AddListener (listener);
 }
 
-void UIEnvelopeGenerator::SetModuleNumber (int)
+void UIEnvelopeGenerator::SetModuleNumber (int n)
 {
+    title->setText ("EG" + juce::String (n), juce::dontSendNotification);
 }
 
-void UIEnvelopeGenerator::SetParamFromProcessor (int, float)
+//==============================================================================
+void UIEnvelopeGenerator::paint (juce::Graphics&)
 {
+    // Nothing: the editor's background shows through.
+}
+
+void UIEnvelopeGenerator::resized()
+{
+    decayCaption->setBounds (0, 96, 56, 10);
+    decayValue->setBounds (0, 142, 55, 10);
+    releaseCaption->setBounds (0, 216, 56, 10);
+    sustainCaption->setBounds (0, 156, 56, 10);
+    attackCaption->setBounds (0, 36, 56, 10);
+    releaseValue->setBounds (0, 262, 55, 10);
+    sustainValue->setBounds (0, 202, 55, 10);
+    attackValue->setBounds (0, 82, 55, 10);
+    title->setBounds (-4, 0, 56, 18);
+    syncedReleaseKnob->setBounds (5, 212, 48, 58);
+    syncedAttackKnob->setBounds (5, 32, 48, 58);
+    expSwitch->setBounds (0, 274, 32, 10);
+    linSwitch->setBounds (0, 284, 32, 10);
+    syncSwitch->setBounds (0, 20, 48, 10);
+    freeDecayKnob->setBounds (5, 92, 48, 58);
+    freeAttackKnob->setBounds (5, 32, 48, 58);
+    sustainKnob->setBounds (5, 152, 48, 58);
+    freeReleaseKnob->setBounds (5, 212, 48, 58);
+    syncedDecayKnob->setBounds (5, 92, 48, 58);
+}
+
+//==============================================================================
+int UIEnvelopeGenerator::IndexOf (const juce::Component* knob) const
+{
+    if (knob == sustainKnob.get())
+        return sustainIndex;
+    for (const auto& pair : timePairs)
+        if (knob == pair.synced || knob == pair.free)
+            return pair.index;
+    return -1;
+}
+
+juce::Label* UIEnvelopeGenerator::ReadoutOf (int index) const
+{
+    switch (index)
+    {
+        case attackIndex:  return attackValue.get();
+        case decayIndex:   return decayValue.get();
+        case sustainIndex: return sustainValue.get();
+        case releaseIndex: return releaseValue.get();
+        default:           return nullptr;
+    }
+}
+
+void UIEnvelopeGenerator::UpdateValueLabel (int index)
+{
+    if (index == sustainIndex)
+    {
+        sustainValue->setText (PanelValueTexts::LevelText ((float) sustainKnob->getValue()), juce::dontSendNotification);
+        return;
+    }
+
+    for (const auto& pair : timePairs)
+        if (pair.index == index)
+        {
+            // The engine reads a synced time from the far end of the note-value scale.
+            const auto text = syncSwitch->getToggleState()
+                                ? TempoSync::NoteValueText (1.0f - (float) pair.synced->getValue())
+                                : PanelValueTexts::TimeText ((float) pair.free->getValue());
+            pair.readout->setText (text, juce::dontSendNotification);
+        }
+}
+
+void UIEnvelopeGenerator::sliderValueChanged (juce::Slider* knob)
+{
+    const int index = IndexOf (knob);
+    if (index < 0)
+        return;
+
+    UpdateValueLabel (index);
+    listeners.SendParamChanged (this, index, (float) knob->getValue());
+}
+
+void UIEnvelopeGenerator::sliderDragStarted (juce::Slider* knob)
+{
+    if (const int index = IndexOf (knob); index >= 0)
+        listeners.SendGestureBegin (this, index);
+}
+
+void UIEnvelopeGenerator::sliderDragEnded (juce::Slider* knob)
+{
+    if (const int index = IndexOf (knob); index >= 0)
+        listeners.SendGestureEnd (this, index);
+}
+
+//==============================================================================
+void UIEnvelopeGenerator::buttonClicked (juce::Button* button)
+{
+    // A click on one switch of the pair also reports its partner turning off; only the switch that
+    // is now on speaks, once for every click, however the click came (mouse, key, accessibility).
+    if (button == expSwitch.get() || button == linSwitch.get())
+    {
+        if (button->getToggleState())
+            listeners.SendParamChanged (this, curveIndex, button == expSwitch.get() ? 1.0f : 0.0f);
+    }
+    else if (button == syncSwitch.get())
+    {
+        SyncSwitched (syncSwitch->getToggleState());
+    }
+}
+
+void UIEnvelopeGenerator::ShowKnobsFor (bool synced)
+{
+    for (const auto& pair : timePairs)
+    {
+        pair.free->setVisible (! synced);
+        pair.synced->setVisible (synced);
+    }
+}
+
+void UIEnvelopeGenerator::SyncSwitched (bool on)
+{
+    ShowKnobsFor (on);
+
+    // The knob coming into view takes the value it had when it was last switched away; its own
+    // (later) change report sends that value once more when it differs from where it stood.
+    for (auto& pair : timePairs)
+    {
+        if (on)
+        {
+            pair.synced->setValue (pair.rememberedSynced, juce::sendNotificationAsync);
+            pair.rememberedFree = (float) pair.free->getValue();
+        }
+        else
+        {
+            pair.free->setValue (pair.rememberedFree, juce::sendNotificationAsync);
+            pair.rememberedSynced = (float) pair.synced->getValue();
+        }
+    }
+
+    listeners.SendParamChanged (this, syncedIndex, on ? 1.0f : 0.0f);
+    for (const auto& pair : timePairs)
+        listeners.SendParamChanged (this, pair.index, (float) (on ? pair.synced : pair.free)->getValue());
+
+    for (int index : { attackIndex, decayIndex, sustainIndex, releaseIndex })
+        UpdateValueLabel (index);
+}
+
+//==============================================================================
+void UIEnvelopeGenerator::SetParamFromProcessor (int index, float value)
+{
+    switch (index)
+    {
+        case attackIndex:
+        case decayIndex:
+        case releaseIndex:
+            for (const auto& pair : timePairs)
+                if (pair.index == index)
+                {
+                    // The synced knob limits the value to its own range; the engine keeps the value.
+                    pair.synced->setValue (value, juce::dontSendNotification);
+                    pair.free->setValue (value, juce::dontSendNotification);
+                }
+            UpdateValueLabel (index);
+            break;
+
+        case sustainIndex:
+            sustainKnob->setValue (value, juce::dontSendNotification);
+            UpdateValueLabel (index);
+            break;
+
+        case curveIndex:
+            expSwitch->setToggleState (false, juce::dontSendNotification);
+            linSwitch->setToggleState (false, juce::dontSendNotification);
+            (value >= 0.5f ? expSwitch : linSwitch)->setToggleState (true, juce::dontSendNotification);
+            break;
+
+        case syncedIndex:
+            syncSwitch->setToggleState (value >= 0.5f, juce::dontSendNotification);
+            ShowKnobsFor (value >= 0.5f);
+            for (int i : { attackIndex, decayIndex, sustainIndex, releaseIndex })
+                UpdateValueLabel (i);
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void UIEnvelopeGenerator::mouseEnter (const juce::MouseEvent& event)
+{
+    if (auto* readout = ReadoutOf (IndexOf (event.eventComponent)))
+        readout->setVisible (true);
+}
+
+void UIEnvelopeGenerator::mouseExit (const juce::MouseEvent& event)
+{
+    if (auto* readout = ReadoutOf (IndexOf (event.eventComponent)))
+        readout->setVisible (false);
 }

@@ -1,0 +1,82 @@
+#include "ui/panels/ModulePanelParts.h"
+
+namespace ModulePanelParts
+{
+namespace
+{
+constexpr juce::uint32 captionColour = 0x48ffffff;
+constexpr juce::uint32 valueColour = 0xb8ffffff;
+constexpr float textHeight = 11.0f;
+
+std::unique_ptr<juce::Label> MakeLabel (const juce::String& text, juce::Justification justification,
+                                        juce::uint32 colour)
+{
+    auto label = std::make_unique<juce::Label> ("new label", text);
+    label->setFont (juce::Font (textHeight, juce::Font::plain));
+    label->setJustificationType (justification);
+    label->setEditable (false, false, false);
+    label->setColour (juce::Label::textColourId, juce::Colour (colour));
+    label->setVisible (true);
+    return label;
+}
+} // namespace
+
+juce::Font MonoFont() { return juce::Font ("Bitstream_Mono", textHeight, juce::Font::plain); }
+
+std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification)
+{
+    return MakeLabel (text, justification, captionColour);
+}
+
+std::unique_ptr<juce::Label> MakeValueLabel()
+{
+    return MakeLabel ("0", juce::Justification::centred, valueColour);
+}
+
+std::unique_ptr<juce::Label> MakeTitle (const juce::String& text)
+{
+    auto title = MakeLabel (text, juce::Justification::centredLeft, captionColour);
+    title->setFont (MonoFont());
+    return title;
+}
+
+std::unique_ptr<juce::Slider> MakeKnob (const juce::String& name, double min, double max, double interval, double skew)
+{
+    auto knob = std::make_unique<juce::Slider> (name);
+    knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 10);
+    knob->setRange (min, max, interval);
+    knob->setSkewFactor (skew);
+    knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x7fffffffu));
+    knob->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x66ffffffu));
+    knob->setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffcdcdcdu));
+    knob->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00ffffffu));
+    knob->setVisible (true);
+    return knob;
+}
+
+std::unique_ptr<juce::ToggleButton> MakeSwitch (const juce::String& name, const juce::String& text, int radioGroup,
+                                                juce::uint32 textColour)
+{
+    auto button = std::make_unique<juce::ToggleButton> (name);
+    button->setButtonText (text);
+    button->setColour (juce::ToggleButton::textColourId, juce::Colour (textColour));
+    if (radioGroup != 0)
+        button->setRadioGroupId (radioGroup);
+    button->setVisible (true);
+    return button;
+}
+
+std::unique_ptr<juce::ComboBox> MakeChoiceBox (const juce::String& textWhenNothingSelected,
+                                               const juce::StringArray& items, bool editableText)
+{
+    auto box = std::make_unique<juce::ComboBox> ("new combo box");
+    box->setEditableText (editableText);
+    box->setJustificationType (juce::Justification::centred);
+    box->setTextWhenNothingSelected (textWhenNothingSelected);
+    box->setTextWhenNoChoicesAvailable ("(no choices)");
+    box->addItemList (items, 1);
+    box->setVisible (true);
+    return box;
+}
+} // namespace ModulePanelParts

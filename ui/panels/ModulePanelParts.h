@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The children that the LFO, envelope and delay-slope panels are built from, each made with the
+    settings all of them share, so that a caption or a knob looks and behaves the same on every panel.
+
+    Message thread only (they are called while a panel is constructed). Each returns a visible child
+    that the caller owns and adds to itself.
+*/
+namespace ModulePanelParts
+{
+    /** The typeface the titles and the LFO's captions end in; the look-and-feel maps the name onto
+        its embedded monospaced face. */
+    juce::Font MonoFont();
+
+    /** A small translucent caption, not editable. */
+    std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification);
+
+    /** The value readout under a knob: "0" until the knob's value is first shown, centred. The caller
+        hides it once the panel is built (the readouts appear while the pointer is over their knob). */
+    std::unique_ptr<juce::Label> MakeValueLabel();
+
+    /** The panel's title; the module number is written in later. */
+    std::unique_ptr<juce::Label> MakeTitle (const juce::String& text);
+
+    /** A rotary knob without a text box, dragged either way. */
+    std::unique_ptr<juce::Slider> MakeKnob (const juce::String& name, double min, double max, double interval,
+                                            double skew = 1.0);
+
+    /** A switch with its text; radioGroup 0 for a switch that stands alone. */
+    std::unique_ptr<juce::ToggleButton> MakeSwitch (const juce::String& name, const juce::String& text,
+                                                    int radioGroup, juce::uint32 textColour = 0x48ffffff);
+
+    /** A choice box, its items numbered from 1 in the order given. */
+    std::unique_ptr<juce::ComboBox> MakeChoiceBox (const juce::String& textWhenNothingSelected,
+                                                   const juce::StringArray& items, bool editableText = false);
+}
