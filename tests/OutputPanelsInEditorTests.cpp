@@ -1,0 +1,170 @@
+// The VCA, output settings, crossfader and MIDI input panels inside the real editor: what the user does
+// on them reaches the host parameters and the MIDI objects, and the editor's refresh pass brings them
+// into line without writing anything back.
+
+#include "EditorTestSupport.h"
+#include "PanelMessageRecorder.h"
+
+#include "engine/MidiInModule.h"
+#include "engine/MidiOutManager.h"
+#include "ui/panels/UIAuxOutput.h"
+#include "ui/panels/UIMidiIn.h"
+#include "ui/panels/UIVca.h"
+#include "ui/panels/UIXFade.h"
+
+using namespace paneltest;
+
+namespace
+{
+class OutputPanelsInEditor : public editortest::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        Pump();
+        OpenEditor();
+        Tick(); // the first tick after the panel is built is a full refresh
+    }
+
+    void Tick()
+    {
+        MainPanel().timerCallback();
+        Pump();
+    }
+
+    // What a restored state asks of the interface.
+    void FullRefresh()
+    {
+        host.processor->fullRefreshPending = true;
+        Tick();
+    }
+
+    MidiOutManager& Manager() { return *host.processor->midiOutManager; }
+    UIVca& Vca (int n) { return *dynamic_cast<UIVca*> (PanelChild ("vcaPanel" + juce::String (n))); }
+    UIAuxOutput& Aux (int n) { return OnlyChildOfType<UIAuxOutput> (Vca (n)); }
+    juce::ComboBox& AuxBox (int n, const char* id) { return Child<juce::ComboBox> (Aux (n), id); }
+
+    std::vector<juce::MidiMessage> ControllersOfAPeriod()
+    {
+        std::vector<juce::MidiMessage> out;
+        for (int block = 0; block < 4; ++block)
+            for (const auto& m : testhost::Messages (host.Process (512)))
+                if (m.isController())
+                    out.push_back (m);
+        return out;
+    }
+};
+
+TEST_F (OutputPanelsInEditor, ControllerNumberChosenOnAnOutputPanelChangesTheStream)
+{
+    Manager().SelectDevice (Manager().GetDeviceNames().size()); // to the host
+    Param ("VCA1:InitalGain").setValue (0.3f);
+    ASSERT_FALSE (ControllersOfAPeriod().empty());
+
+    AuxBox (1, "ccMsb").setSelectedId (74 + 1, juce::sendNotificationAsync);
+    Pump();
+    Tick();
+    Param ("VCA1:InitalGain").setValue (0.9f);
+
+    const auto sent = ControllersOfAPeriod();
+    ASSERT_FALSE (sent.empty());
+    for (const auto& m : sent)
+        EXPECT_EQ (m.getControllerNumber(), 74);
+}
+
+TEST_F (OutputPanelsInEditor, KnobsAndChoicesReachTheirParametersAndMidiObjects)
+{
+    auto& gain = Child<juce::Slider> (Vca (3), "gain");
+    gain.setValue (0.2, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (Param ("VCA3:InitalGain").getValue(), 0.2f);
+
+    Child<juce::Slider> (Vca (2), "ctrl").setValue (-0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (Param ("VCA2:CTRLAmount").getValue(), 0.25f);
+
+    Child<juce::ShapeButton> (Vca (4), "power").triggerClick();
+    Pump();
+    EXPECT_TRUE (Manager().IsTargetActive (3));
+
+    auto& xfade = *dynamic_cast<UIXFade*> (PanelChild ("xfadePanel"));
+    Child<juce::Slider> (xfade, "mix").setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (Param ("XFADE1:SRCMix").getValue(), 0.75f);
+
+    auto& midiIn = *dynamic_cast<UIMidiIn*> (PanelChild ("midiInPanel"));
+    Child<juce::ComboBox> (midiIn, "cc2").setSelectedId (11 + 1, juce::sendNotificationAsync);
+    Pump();
+    EXPECT_EQ (host.processor->midiIn->GetCcNumber (1), 11);
+
+    // The automation of a knob shows within a tick.
+    Param ("VCA3:InitalGain").setValue (0.6f);
+    Tick();
+    EXPECT_EQ (gain.getValue(), 0.6);
+}
+
+TEST_F (OutputPanelsInEditor, FullRefreshShowsTheTargetsAndLeavesThemAsStored)
+{
+    for (const int outMode : { 0, 1 })
+    {
+        auto& m = Manager();
+        m.SetOutMode (outMode);
+        m.SetTargetCcMsb (5, 1);
+        m.SetTargetCcLsb (37, 1);
+        m.SetTargetRangeMin (10, 1);
+        m.SetTargetRangeMax (100, 1);
+        m.SetTargetSysEx ("f0 41 xx f7", 1);
+        m.SetTargetName ("CUTOFF", 1);
+
+        FullRefresh();
+
+        EXPECT_EQ (m.GetTargetCcMsb (1), 5);
+        EXPECT_EQ (m.GetTargetCcLsb (1), 37);
+        EXPECT_EQ (m.GetTargetRangeMin (1), 10);
+        EXPECT_EQ (m.GetTargetRangeMax (1), 100);
+        EXPECT_EQ (m.GetTargetSysEx (1), "f0 41 xx f7");
+        EXPECT_EQ (AuxBox (2, "rangeMin").getText(), "10");
+        EXPECT_EQ (AuxBox (2, "rangeMax").getText(), "100");
+        EXPECT_EQ (AuxBox (2, "ccMsb").getText(), "5");
+        EXPECT_EQ (Child<juce::Label> (Vca (2), "title").getText(), "CUTOFF");
+    }
+}
+
+TEST_F (OutputPanelsInEditor, ChoosingSysExPutsEveryTargetOnTheSevenBitRange)
+{
+    Manager().SetTargetCcLsb (33, 0); // 14-bit, range 0..16383
+    FullRefresh();
+    ASSERT_EQ (Manager().GetTargetRangeMax (0), 16383);
+
+    MainEditorPanel& panel = MainPanel();
+    panel.ComponentParamChanged (PanelChild ("midiSelectorPanel"), 2, 1.0f);
+    Tick();
+
+    for (int target = 0; target < 4; ++target)
+    {
+        EXPECT_EQ (Manager().GetTargetRangeMin (target), 0) << target;
+        EXPECT_EQ (Manager().GetTargetRangeMax (target), 127) << target;
+    }
+
+    // Typing a 14-bit range into SysEx MIN/MAX (HI RES still on from the controller format) stays 7-bit.
+    Type (ComboText (AuxBox (1, "rangeMax")), "16383");
+    Pump();
+    EXPECT_EQ (Manager().GetTargetRangeMax (0), 127);
+    EXPECT_EQ (AuxBox (1, "rangeMax").getText(), "127");
+}
+
+TEST_F (OutputPanelsInEditor, RefreshKeepsTheLiveControllerValues)
+{
+    const auto* value = host.processor->midiIn->GetCcValueAddress (0);
+    const int controller = host.processor->midiIn->GetCcNumber (0);
+    host.Process (64, { { 0, juce::MidiMessage::controllerEvent (1, controller, 100) } });
+    ASSERT_FLOAT_EQ (*value, 100.0f / 127.0f);
+
+    // As after a state load or when the editor is opened again.
+    FullRefresh();
+    host.Process (64);
+    EXPECT_FLOAT_EQ (*value, 100.0f / 127.0f);
+
+    OpenEditor();
+    Tick();
+    host.Process (64);
+    EXPECT_FLOAT_EQ (*value, 100.0f / 127.0f);
+}
+} // namespace
