@@ -1,11 +1,80 @@
 #include "ui/frame/VX8Component.h"
 
-VX8Component::VX8Component (OlvarinAudioProcessorEditor*, CaldrinPlugin*)
+#include "engine/CaldrinPlugin.h"
+#include "ui/frame/HostedEditorOwnership.h"
+
+VX8Component::VX8Component (juce::AudioProcessorEditor* editor, CaldrinPlugin* hostIn)
+    : ownerEditor (editor), host (hostIn), parameters (hostIn)
 {
+    setVisible (false);
 }
 
-VX8Component::~VX8Component() = default;
-
-void VX8Component::ShowHostedEditor (float, float)
+VX8Component::~VX8Component()
 {
+    HostedEditorOwnership::Delete (host, std::move (hostedEditor));
+}
+
+bool VX8Component::ShowHostedEditor (float scale, float menuHeight)
+{
+    if (hostedEditor != nullptr)
+        HideHostedEditor();
+
+    savedEditorWidth = (float) ownerEditor->getWidth();
+    savedEditorHeight = (float) ownerEditor->getHeight();
+
+    parameters.SetShownInWindow (false);
+    parameters.SetScale (scale);
+
+    hostedEditor = HostedEditorOwnership::Acquire (host);
+
+    if (hostedEditor == nullptr)
+        return false;
+
+    hostedEditor->setTopLeftPosition (0, 0);
+    addChildComponent (*hostedEditor);
+
+    // The sequencer's size at the first showing, divided by the scale it was told, is its size at
+    // scale 1 from then on.
+    if (hostedBaseWidth == 0.0f)
+    {
+        hostedBaseWidth = (float) hostedEditor->getWidth() / scale;
+        hostedBaseHeight = (float) hostedEditor->getHeight() / scale;
+    }
+
+    // An editor of no size would shrink the plug-in's editor to the menu bar.
+    if (hostedBaseWidth <= 0.0f || hostedBaseHeight <= 0.0f)
+    {
+        hostedBaseWidth = hostedBaseHeight = 0.0f;
+        removeChildComponent (hostedEditor.get());
+        HostedEditorOwnership::Delete (host, std::move (hostedEditor));
+        return false;
+    }
+
+    parameters.SetScale (scale);
+
+    hostedEditor->setVisible (true);
+    setSize ((int) (hostedBaseWidth * scale), (int) (hostedBaseHeight * scale));
+    setVisible (true);
+
+    ownerEditor->setSize ((int) (hostedBaseWidth * scale), (int) (menuHeight * scale + hostedBaseHeight * scale));
+    return true;
+}
+
+void VX8Component::HideHostedEditor()
+{
+    const bool wasShown = hostedEditor != nullptr;
+
+    if (wasShown)
+        removeChildComponent (hostedEditor.get());
+
+    HostedEditorOwnership::Delete (host, std::move (hostedEditor));
+    setVisible (false);
+
+    if (wasShown)
+        ownerEditor->setSize ((int) savedEditorWidth, (int) savedEditorHeight);
+}
+
+void VX8Component::SetHostedScale (float scale) const
+{
+    parameters.SetScale (scale);
 }
