@@ -22,8 +22,8 @@ public:
     About();
     ~About() override;
 
-    const juce::HyperlinkButton& GetUpdateLink() const noexcept { return updateLink; }
-    const juce::Label& GetVersionLabel() const noexcept { return aboutVersionLabel; }
+    juce::HyperlinkButton& GetUpdateLink() noexcept { return updateLink; }
+    juce::Label& GetVersionLabel() noexcept { return aboutVersionLabel; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
