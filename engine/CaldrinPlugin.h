@@ -62,6 +62,8 @@ public:
     void UnloadPlugin();
 
     bool IsLoaded() const noexcept { return loaded.load(); }
+    // A creation has started and not completed; message thread only.
+    bool IsLoading() const noexcept { return loading; }
     // The instance, or null; message thread only.
     juce::AudioPluginInstance* GetInstance() const noexcept { return instance.get(); }
     juce::AudioProcessorEditor* CreateEditorIfNeeded();

@@ -34,7 +34,7 @@ std::vector<juce::LookAndFeel*>& OpenEditorLookAndFeels()
     return lookAndFeels;
 }
 
-enum CaldrinModuleState { moduleUnavailable = 0, moduleAvailable = 1, moduleLoaded = 2 };
+enum CaldrinModuleState { moduleUnavailable = 0, moduleAvailable = 1, moduleLoaded = 2, moduleWindowShown = 3 };
 } // namespace
 
 OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor* p)
@@ -240,6 +240,7 @@ void OlvarinAudioProcessorEditor::timerCallback()
             menuBar->SetSeqTabAvailable (true);
     }
 
+    CheckHostedLoadFailed();
     mainPanel->timerCallback();
 }
 
@@ -435,20 +436,129 @@ void OlvarinAudioProcessorEditor::CloseHostedWindow()
 
 void OlvarinAudioProcessorEditor::VXShowComponent()
 {
+    auto& host = *GetOlvarinProcessor().caldrinHost;
+
+    if (! host.IsLoaded())
+        return;
+
+    // The sequencer has one editor: a window that shows it gives it back first.
+    if (hostedWindow != nullptr)
+    {
+        CloseHostedWindow();
+        mainPanel->GetVX8Module()->SetModuleState (moduleLoaded, true);
+    }
+
+    if (hostedPanel == nullptr)
+    {
+        hostedPanel = std::make_unique<VX8Component> (this, &host);
+        hostedPanel->setComponentID ("hostedPanel");
+        hostedPanel->setTopLeftPosition (0, (int) (currentScale * menuBarHeight));
+        addChildComponent (*hostedPanel);
+    }
+
+    menuBar->SetSeqTabAvailable (true);
+    menuBar->SetSelectedTab (1);
+    mainPanel->setVisible (false);
+
+    if (! hostedPanel->ShowHostedEditor (currentScale, menuBarHeight))
+    {
+        // Nothing to show (no editor, or one of no size): the main page stays.
+        menuBar->SetSelectedTab (0);
+        menuBar->repaint();
+        mainPanel->setVisible (true);
+        return;
+    }
+
+    // The bar's right-hand part follows the sequencer's width at scale 1.
+    menuBar->SetMenuWidth ((float) hostedPanel->getWidth() / currentScale);
 }
 
 void OlvarinAudioProcessorEditor::VXHideComponent()
 {
+    // Gives the sequencer its editor back and this editor its size before; the panel stays, hidden,
+    // with the sequencer's measured size, for the next showing.
+    if (hostedPanel != nullptr)
+        hostedPanel->HideHostedEditor();
+
+    menuBar->SetSelectedTab (0);
+    menuBar->SetMenuWidth ((float) getWidth() / currentScale);
+    mainPanel->setVisible (true);
 }
 
 void OlvarinAudioProcessorEditor::VXOpenWindow()
 {
+    auto& host = *GetOlvarinProcessor().caldrinHost;
+
+    if (! host.IsLoaded())
+        return;
+
+    // The sequencer has one editor: whoever shows it now gives it back before a new window asks for
+    // it, so it is never held twice (and never deleted by a window that no longer shows it).
+    if (hostedPanel != nullptr && hostedPanel->IsShowingHostedEditor())
+        VXHideComponent();
+
+    CloseHostedWindow();
+
+    hostedWindow = std::make_unique<VX8Window> (this, &host, currentScale);
+
+    if (! hostedWindow->HasHostedEditor())
+    {
+        hostedWindow.reset();
+        mainPanel->GetVX8Module()->SetModuleState (moduleLoaded, true);
+        return;
+    }
+
+    hostedWindow->SetCloseCallback ([safeThis = juce::Component::SafePointer<OlvarinAudioProcessorEditor> (this)]
+                                    {
+                                        if (auto* editor = safeThis.getComponent())
+                                            editor->OnHostedWindowClosed();
+                                    });
+
+    if (savedWindowState.isNotEmpty())
+        hostedWindow->restoreWindowStateFromString (savedWindowState);
+
+    mainPanel->GetVX8Module()->SetModuleState (moduleWindowShown, false);
 }
 
 void OlvarinAudioProcessorEditor::OnHostedWindowClosed()
 {
+    if (hostedWindow == nullptr)
+        return;
+
+    // This runs inside the window's own close-button handler: deleting the window here would pull it
+    // from under that call. It is hidden now and deleted on the next message, unless something else
+    // (a new window, an unload, this editor closing) has deleted it meanwhile.
+    savedWindowState = hostedWindow->getWindowStateAsString();
+    hostedWindow->setVisible (false);
+    mainPanel->GetVX8Module()->SetModuleState (moduleLoaded, false);
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<OlvarinAudioProcessorEditor> (this),
+                                      closing = juce::Component::SafePointer<VX8Window> (hostedWindow.get())]
+                                     {
+                                         auto* editor = safeThis.getComponent();
+
+                                         if (editor != nullptr && closing != nullptr && editor->hostedWindow.get() == closing.getComponent())
+                                             editor->hostedWindow.reset();
+                                     });
 }
 
 void OlvarinAudioProcessorEditor::SendScaleToHostedViews()
 {
+    if (hostedPanel != nullptr)
+        hostedPanel->SetHostedScale (currentScale);
+
+    if (hostedWindow != nullptr)
+        hostedWindow->SetHostedScale (currentScale);
+}
+
+void OlvarinAudioProcessorEditor::CheckHostedLoadFailed()
+{
+    // LOAD shows the loaded look at once; a creation that then failed leaves nothing loaded and nothing
+    // loading, and the module panel goes back to offering LOAD.
+    auto& host = *GetOlvarinProcessor().caldrinHost;
+    auto* module = mainPanel->GetVX8Module();
+    const int state = module->GetModuleState();
+
+    if ((state == moduleLoaded || state == moduleWindowShown) && ! host.IsLoaded() && ! host.IsLoading())
+        module->SetModuleState (host.IsPluginFileAvailable() ? moduleAvailable : moduleUnavailable, true);
 }

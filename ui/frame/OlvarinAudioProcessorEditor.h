@@ -94,6 +94,8 @@ private:
     void OnHostedWindowClosed();
     // "OvUIScale" of the hosted sequencer = currentScale x 0.5, through its panel and its window.
     void SendScaleToHostedViews();
+    // The Caldrin module panel back to LOAD when a load it announced has failed.
+    void CheckHostedLoadFailed();
     void ReleaseLookAndFeel();
 
     std::unique_ptr<QV_LookAndFeel_V1> lookAndFeel;

@@ -1,0 +1,376 @@
+// The stand-in sequencer's real editor (a hosted VST3 view) shown by the plug-in's editor under a
+// display: inside the editor in place of the main page and in a window of its own, at scales 1 and 2,
+// switched between the two, unloaded while shown, and the editor closed while the window is open.
+// The commands come the way the user gives them: module panel, menu tabs, settings page, close button.
+
+#include "EditorTestSupport.h"
+#include "MenusTestSupport.h"
+
+#include "engine/CaldrinPlugin.h"
+#include "engine/OlvarinAudioProcessor.h"
+#include "ui/frame/AudioCVSettings.h"
+#include "ui/frame/MainMenuBar.h"
+#include "ui/frame/MainSplashScreen.h"
+#include "ui/frame/VX8Component.h"
+#include "ui/frame/VX8Window.h"
+#include "ui/panels/UIVX8Module.h"
+
+using namespace menustest;
+
+namespace
+{
+class CaldrinViews : public editortest::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! HasDisplay())
+            GTEST_SKIP() << "needs an X display";
+
+        Caldrin().SetSearchFolderForTests (juce::File (OLVARIN_PLUGIN_DIR).getChildFile ("VST3"));
+        Caldrin().SetWarningPresenter ([this] (const juce::String&, const juce::String&) { ++warnings; });
+
+        if (! Caldrin().IsPluginFileAvailable())
+            GTEST_SKIP() << "the stand-in sequencer is not built";
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        CloseEditor();
+        holder.reset();
+        DrainMessages();
+        Caldrin().UnloadPlugin();
+    }
+
+    CaldrinPlugin& Caldrin() const { return *host.processor->caldrinHost; }
+
+    // The editor as a host shows it: the first child of a holder on the desktop, so that the hosted
+    // view has a window to live in and popup menus find the scaled design.
+    OlvarinAudioProcessorEditor& Open()
+    {
+        auto& e = OpenEditor();
+        holder = std::make_unique<juce::Component>();
+        holder->setSize (2100, 1300);
+        holder->addAndMakeVisible (e);
+        holder->addToDesktop (0);
+        holder->setVisible (true);
+        e.timerCallback();   // the main panel's first refresh sets the module panel's state
+        return e;
+    }
+
+    UIVX8Module& Module() const { return *MainPanel().GetVX8Module(); }
+    MainMenuBar& Bar() const { return *Editor().GetMenuBar(); }
+
+    juce::ComboBox& LoadCombo() const
+    {
+        for (auto* child : Module().getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                return *box;
+        throw std::runtime_error ("no combo box");
+    }
+
+    juce::TextButton& ShowButton() const
+    {
+        for (auto* child : Module().getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                return *button;
+        throw std::runtime_error ("no button");
+    }
+
+    // LOAD from the module panel, then the creation's completion.
+    bool LoadFromModulePanel()
+    {
+        LoadCombo().setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
+        return PumpUntil ([this] { return Caldrin().IsLoaded() || warnings > 0; }) && Caldrin().IsLoaded();
+    }
+
+    void Unload() { LoadCombo().setSelectedId (UIVX8Module::unloadItem, juce::sendNotificationSync); }
+
+    VX8Component* Panel() const { return dynamic_cast<VX8Component*> (Editor().findChildWithID ("hostedPanel")); }
+
+    VX8Window* Window() const
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<VX8Window*> (juce::Desktop::getInstance().getComponent (i)))
+                return w;
+        return nullptr;
+    }
+
+    float Hosted (const juce::String& name) const
+    {
+        if (auto* instance = Caldrin().GetInstance())
+            for (auto* p : instance->getParameters())
+                if (p->getName (100) == name)
+                    return p->getValue();
+        return -1.0f;
+    }
+
+    void ClickTab (float x) { Bar().mouseDown (PressAt (Bar(), { x, 12.0f })); }
+
+    // A choice on the settings page, clicked as the user does.
+    void ChooseWindowMode (bool external)
+    {
+        Editor().ComponentTextParamChanged (&Bar(), 0, "AudioCVSetting");
+        auto* page = dynamic_cast<AudioCVSettings*> (Editor().GetOverlay()->GetPage());
+        ASSERT_NE (page, nullptr);
+        (external ? page->GetExternalButton() : page->GetInternalButton()).triggerClick();
+        DrainMessages();
+        Editor().GetOverlay()->GetCloseButton().triggerClick();
+        DrainMessages();
+        ASSERT_EQ (Editor().GetOverlay(), nullptr);
+    }
+
+    void ExpectMainPage (int width, int height)
+    {
+        EXPECT_EQ (Editor().getWidth(), width);
+        EXPECT_EQ (Editor().getHeight(), height);
+        EXPECT_TRUE (MainPanel().isVisible());
+        EXPECT_EQ (Bar().GetSelectedTab(), 0);
+        EXPECT_NEAR (Bar().GetMenuWidth(), 840.0f, 0.01f);
+    }
+
+    int warnings = 0;
+    std::unique_ptr<juce::Component> holder;
+};
+} // namespace
+
+TEST_F (CaldrinViews, PanelAtScalesOneAndTwoSwitchedWithTheTabsAndUnloadedWhileShown)
+{
+    auto& editor = Open();
+    ASSERT_EQ (Module().GetModuleState(), UIVX8Module::available);
+
+    // LOAD in panel mode: the sequencer's editor replaces the main page below the menu bar.
+    ASSERT_TRUE (LoadFromModulePanel());
+    auto* panel = Panel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 24, 1000, 600));
+    EXPECT_EQ (editor.getWidth(), 1000);
+    EXPECT_EQ (editor.getHeight(), 624);
+    EXPECT_FALSE (MainPanel().isVisible());
+    EXPECT_TRUE (Bar().IsSeqTabAvailable());
+    EXPECT_EQ (Bar().GetSelectedTab(), 1);
+    EXPECT_NEAR (Bar().GetMenuWidth(), 1000.0f, 0.01f);
+    EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 0.5f);
+    EXPECT_FLOAT_EQ (Hosted ("OvExtWindow"), 0.0f);
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    ASSERT_EQ (panel->getNumChildComponents(), 1);
+    EXPECT_EQ (panel->getChildComponent (0), Caldrin().GetInstance()->getActiveEditor());
+
+    // Back and forth with the tabs.
+    ClickTab (250.0f);
+    ExpectMainPage (840, 718);
+    EXPECT_EQ (Caldrin().GetInstance()->getActiveEditor(), nullptr);
+    ClickTab (400.0f);
+    EXPECT_EQ (editor.getHeight(), 624);
+    ClickTab (250.0f);
+    ExpectMainPage (840, 718);
+
+    // Scale 2, then the sequencer's page: its size at scale 1 stays as first measured.
+    editor.setSize (1680, 1436);
+    EXPECT_FLOAT_EQ (editor.GetCurrentScale(), 2.0f);
+    ClickTab (400.0f);
+    EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 1.0f);
+    EXPECT_EQ (Panel()->getBounds(), juce::Rectangle<int> (0, 48, 2000, 1200));
+    EXPECT_EQ (editor.getWidth(), 2000);
+    EXPECT_EQ (editor.getHeight(), 1248);
+    EXPECT_FLOAT_EQ (editor.GetCurrentScale(), 2.0f);
+    EXPECT_NEAR (Bar().GetMenuWidth(), 1000.0f, 0.01f);
+    DrainMessages();
+
+    // The menu brings the main page back whatever it then does; RESET UI SCALE goes to scale 1.
+    editor.ComponentTextParamChanged (&Bar(), 0, "ResetUIScale");
+    ExpectMainPage (840, 718);
+    EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 0.5f);
+
+    // Unloaded while shown: the editor gets its size back and the sequencer's page goes.
+    ClickTab (400.0f);
+    EXPECT_EQ (editor.getHeight(), 624);
+    Unload();
+    EXPECT_FALSE (Caldrin().IsLoaded());
+    EXPECT_EQ (Panel(), nullptr);
+    ExpectMainPage (840, 718);
+    EXPECT_FALSE (Bar().IsSeqTabAvailable());
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
+    DrainMessages();
+}
+
+TEST_F (CaldrinViews, TheMenuPopupReturnsToTheMainPageAndOpensInsideTheScaledDesign)
+{
+    auto& editor = Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    ASSERT_EQ (editor.getHeight(), 624);
+
+    auto& label = Bar().GetMenuLabel();
+    auto* content = editor.GetContentComponent();
+    const int childrenBefore = content->getNumChildComponents();
+    Bar().mouseDown (PressAt (label, { 10.0f, 10.0f }));
+    ExpectMainPage (840, 718);
+
+    // The popup is a child of the scaled content; dismissed, it does nothing more.
+    EXPECT_EQ (content->getNumChildComponents(), childrenBefore + 1);
+    juce::PopupMenu::dismissAllActiveMenus();
+    PumpMessages (100);
+    EXPECT_EQ (editor.GetOverlay(), nullptr);
+    ExpectMainPage (840, 718);
+}
+
+TEST_F (CaldrinViews, WindowOpensClosesAndReopensWhereItWasAndFollowsTheScale)
+{
+    WriteSettings ("<Caldra ExtWindow=\"1\"/>");
+    auto& editor = Open();
+    ASSERT_TRUE (editor.IsExtWindowMode());
+
+    // LOAD in window mode: the window opens and the module offers HIDE.
+    ASSERT_TRUE (LoadFromModulePanel());
+    auto* window = Window();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Caldrin");
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 1000);
+    EXPECT_EQ (window->getContentComponent()->getHeight(), 600);
+    EXPECT_FLOAT_EQ (Hosted ("OvExtWindow"), 1.0f);
+    EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 0.5f);
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedShown);
+    EXPECT_EQ (ShowButton().getButtonText(), "HIDE");
+    EXPECT_FALSE (Bar().IsSeqTabAvailable());
+    ExpectMainPage (840, 718);
+
+    // Moved, then closed with its close button: hidden at once, deleted on the next message.
+    window->setTopLeftPosition (37, 41);
+    const auto placed = window->getBounds();
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    EXPECT_EQ (ShowButton().getButtonText(), "SHOW");
+    DrainMessages();
+    EXPECT_EQ (Window(), nullptr);
+    EXPECT_EQ (Caldrin().GetInstance()->getActiveEditor(), nullptr);
+
+    // SHOW at scale 2: where it was, and the sequencer hears the new scale.
+    editor.setSize (1680, 1436);
+    ShowButton().triggerClick();
+    DrainMessages();
+    window = Window();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getPosition(), placed.getPosition());
+    EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 1.0f);
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedShown);
+
+    // Released resizer: the window hears the scale the editor now has.
+    editor.setSize (840, 718);
+    editor.mouseUp (PressAt (*editor.GetResizer(), { 4.0f, 4.0f }));
+    EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 0.5f);
+
+    // HIDE from the module panel.
+    ShowButton().triggerClick();
+    DrainMessages();
+    EXPECT_EQ (Window(), nullptr);
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+
+    // A close that is still on its way when a new window opens leaves the new window alone.
+    ShowButton().triggerClick();
+    DrainMessages();
+    Window()->closeButtonPressed();
+    ShowButton().triggerClick();
+    DrainMessages();
+    ASSERT_NE (Window(), nullptr);
+    EXPECT_TRUE (Window()->isVisible());
+    EXPECT_EQ (Window()->getContentComponent(), Caldrin().GetInstance()->getActiveEditor());
+
+    // Unloaded while the window shows it.
+    Unload();
+    DrainMessages();
+    EXPECT_EQ (Window(), nullptr);
+    EXPECT_FALSE (Caldrin().IsLoaded());
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
+}
+
+TEST_F (CaldrinViews, SwitchingBetweenPanelAndWindowNeverSharesTheSequencerEditor)
+{
+    auto& editor = Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    ASSERT_NE (Panel(), nullptr);
+    EXPECT_EQ (editor.getHeight(), 624);
+
+    // To window mode: the panel goes, the module offers SHOW, the second tab goes.
+    ChooseWindowMode (true);
+    EXPECT_EQ (Panel(), nullptr);
+    ExpectMainPage (840, 718);
+    EXPECT_FALSE (Bar().IsSeqTabAvailable());
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    EXPECT_TRUE (ShowButton().isVisible());
+    EXPECT_EQ (Caldrin().GetInstance()->getActiveEditor(), nullptr);
+
+    ShowButton().triggerClick();
+    DrainMessages();
+    ASSERT_NE (Window(), nullptr);
+    EXPECT_FLOAT_EQ (Hosted ("OvExtWindow"), 1.0f);
+
+    // Back to panel mode: the window goes, the tab comes back and shows the sequencer in the panel.
+    ChooseWindowMode (false);
+    DrainMessages();
+    EXPECT_EQ (Window(), nullptr);
+    EXPECT_TRUE (Bar().IsSeqTabAvailable());
+    EXPECT_FALSE (ShowButton().isVisible());
+    ClickTab (400.0f);
+    ASSERT_NE (Panel(), nullptr);
+    EXPECT_EQ (editor.getHeight(), 624);
+    EXPECT_FLOAT_EQ (Hosted ("OvExtWindow"), 0.0f);
+
+    // And to window mode again while the panel shows it: the window opens centred, not where the
+    // last one was.
+    ChooseWindowMode (true);
+    ShowButton().triggerClick();
+    DrainMessages();
+    ASSERT_NE (Window(), nullptr);
+    const auto area = Window()->getParentMonitorArea();
+    EXPECT_NEAR (Window()->getBounds().getCentreX(), area.getCentreX(), 2);
+    EXPECT_EQ (Window()->getContentComponent(), Caldrin().GetInstance()->getActiveEditor());
+}
+
+TEST_F (CaldrinViews, ClosingTheEditorWhileTheWindowIsOpenTakesTheWindowAlong)
+{
+    WriteSettings ("<Caldra ExtWindow=\"1\"/>");
+    Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    ASSERT_NE (Window(), nullptr);
+
+    // Its close button was pressed just before: the deferred close finds no editor and does nothing.
+    Window()->closeButtonPressed();
+    CloseEditor();
+    EXPECT_EQ (Window(), nullptr);
+    DrainMessages();
+
+    // The sequencer forgot its editor and can show one again in the next editor.
+    EXPECT_TRUE (Caldrin().IsLoaded());
+    EXPECT_EQ (Caldrin().GetInstance()->getActiveEditor(), nullptr);
+    Open();
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    ShowButton().triggerClick();
+    DrainMessages();
+    EXPECT_NE (Window(), nullptr);
+    CloseEditor();
+    EXPECT_EQ (Window(), nullptr);
+}
+
+TEST_F (CaldrinViews, AFailedLoadPutsTheModulePanelBackToLoad)
+{
+    // A bundle of the right name that holds no plug-in.
+    const auto folder = home.folder.getChildFile ("plugins");
+    ASSERT_TRUE (folder.getChildFile ("QV_Caldrin.vst3").createDirectory().wasOk());
+    Caldrin().SetSearchFolderForTests (folder);
+    ASSERT_TRUE (Caldrin().IsPluginFileAvailable());
+
+    auto& editor = Open();
+    LoadCombo().setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    ASSERT_TRUE (PumpUntil ([this] { return warnings > 0; }));
+    EXPECT_FALSE (Caldrin().IsLoaded());
+
+    editor.timerCallback();
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
+    EXPECT_EQ (Panel(), nullptr);
+    ExpectMainPage (840, 718);
+}
