@@ -26,8 +26,18 @@ public:
         ++decimationCounter;
     }
 
-    float GetPoint (int index) const noexcept { return samples[(size_t) index].load (std::memory_order_relaxed); }
-    int GetWriteIndex() const noexcept { return writeIndex.load (std::memory_order_relaxed); }
+    // Readers on other threads (the oscilloscope): a position outside the ring reads as silence.
+    float GetPoint (int index) const noexcept
+    {
+        return index >= 0 && index < size ? samples[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+    }
+    // The oldest point, where a drawing starts; always a position inside the ring (0 for an empty one),
+    // so a reader can walk the ring from it without checking.
+    int GetWriteIndex() const noexcept
+    {
+        const int index = writeIndex.load (std::memory_order_relaxed);
+        return index >= 0 && index < size ? index : 0;
+    }
 
     std::atomic<int> writeIndex { 0 };
     const int size;
