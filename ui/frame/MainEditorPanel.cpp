@@ -99,7 +99,9 @@ MainEditorPanel::MainEditorPanel (OlvarinAudioProcessor* p)
 
     xfadePanel = std::make_unique<UIXFade>();                          add (xfadePanel, "xfadePanel");
     caldrinModulePanel = std::make_unique<UIVX8Module>();              add (caldrinModulePanel, "caldrinModulePanel");
-    midiSelectorPanel = std::make_unique<UIMidiSelector>();            add (midiSelectorPanel, "midiSelectorPanel");
+    // A build without audio buses offers no audio CV format.
+    midiSelectorPanel = std::make_unique<UIMidiSelector> (processor->GetBuild() != Processor::Build::MidiEffect);
+    add (midiSelectorPanel, "midiSelectorPanel");
     routingView = std::make_unique<UIRoutingProcessor>();              add (routingView, "routingView");
     waveEditorButton = std::make_unique<juce::TextButton> ("new button"); add (waveEditorButton, "waveEditorButton");
     routingButton = std::make_unique<juce::TextButton> ("new button"); add (routingButton, "routingButton");
