@@ -248,7 +248,7 @@ TEST_F (MainPanelFixture, ViewButtonsSwitchBetweenWaveEditorAndRouting)
     EXPECT_EQ (Param ("ViewWaveEditor").GetIntegerValue(), 1);
     EXPECT_EQ (Param ("ViewRouting").GetIntegerValue(), 0);
     EXPECT_FALSE (Grid().IsWaveEditorGridOn());
-    EXPECT_FALSE (Grid().IsScopeGridOn());
+    EXPECT_TRUE (Grid().IsScopeGridOn()); // the first VCA's trace is shown by default
 
     Click ("waveEditorButton");
     Click ("routingButton");
