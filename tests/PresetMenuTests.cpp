@@ -1,0 +1,127 @@
+// LOAD PRESET and SAVE PRESET from the menu through the real file chooser (JUCE's own dialog on a
+// system without a native one), answered the way a user answers it, under a display.
+
+#include "EditorTestSupport.h"
+#include "MenusTestSupport.h"
+
+#include "ui/frame/MainMenuBar.h"
+
+using namespace menustest;
+
+namespace
+{
+template <typename Type>
+Type* FindDescendant (juce::Component& parent, std::function<bool (Type&)> match = nullptr)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child))
+            if (match == nullptr || match (*typed))
+                return typed;
+
+        if (auto* found = FindDescendant<Type> (*child, match))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::FileChooserDialogBox* OpenChooser()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
+            return box;
+
+    return nullptr;
+}
+
+// Types the file's full path into the open chooser and presses its action button ("Save", "Open")
+// or, with no file, its Cancel button.
+::testing::AssertionResult AnswerChooser (const juce::File& file)
+{
+    if (! PumpUntil ([] { return OpenChooser() != nullptr; }, 5000))
+        return ::testing::AssertionFailure() << "no file chooser opened";
+
+    auto* box = OpenChooser();
+    auto* browser = FindDescendant<juce::FileBrowserComponent> (*box);
+
+    if (browser == nullptr)
+        return ::testing::AssertionFailure() << "the chooser has no file browser";
+
+    const bool cancel = file == juce::File();
+
+    if (! cancel)
+        browser->setFileName (file.getFullPathName());
+
+    auto* button = FindDescendant<juce::TextButton> (*box, [cancel] (juce::TextButton& b)
+    {
+        const auto text = b.getButtonText();
+        return cancel ? text == "Cancel" : (text == "Save" || text == "Open");
+    });
+
+    if (button == nullptr)
+        return ::testing::AssertionFailure() << "no button to press";
+
+    button->triggerClick();
+
+    if (! PumpUntil ([] { return OpenChooser() == nullptr; }, 5000))
+        return ::testing::AssertionFailure() << "the chooser stayed open";
+
+    DrainMessages();
+    return ::testing::AssertionSuccess();
+}
+
+class PresetMenu : public editortest::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! HasDisplay())
+            GTEST_SKIP() << "needs an X display";
+
+        OpenEditor();
+        holder.setSize (900, 800);
+        holder.addAndMakeVisible (Editor());
+        holder.addToDesktop (0);
+        holder.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        CloseEditor();
+        DrainMessages();
+    }
+
+    MainMenuBar& Bar() const { return *Editor().GetMenuBar(); }
+
+    juce::Component holder;
+};
+} // namespace
+
+TEST_F (PresetMenu, SavedThroughTheChooserAndLoadedBackEvenAfterTheEditorClosed)
+{
+    auto& rate = Param ("LFO1:Rate");
+    rate.setValueNotifyingHost (0.3f);
+    const auto file = home.folder.getChildFile ("new folder").getChildFile ("mine.qvov");
+
+    Bar().RunMenuCommand (MainMenuBar::savePresetItem);
+    ASSERT_TRUE (AnswerChooser (file));
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (juce::parseXML (file)->getTagName(), "QV_OV7391_User_PluginPreset");
+
+    // Cancelled: nothing written, nothing loaded.
+    rate.setValueNotifyingHost (0.8f);
+    const auto saved = file.loadFileAsString();
+    Bar().RunMenuCommand (MainMenuBar::savePresetItem);
+    ASSERT_TRUE (AnswerChooser ({}));
+    Bar().RunMenuCommand (MainMenuBar::loadPresetItem);
+    ASSERT_TRUE (AnswerChooser ({}));
+    EXPECT_EQ (file.loadFileAsString(), saved);
+    EXPECT_FLOAT_EQ (rate.getValue(), 0.8f);
+
+    // The load's chooser is answered after the editor that opened it has closed.
+    Bar().RunMenuCommand (MainMenuBar::loadPresetItem);
+    CloseEditor();
+    ASSERT_TRUE (AnswerChooser (file));
+    EXPECT_NEAR (rate.getValue(), 0.3f, 1e-6);
+}
