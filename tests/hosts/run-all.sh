@@ -16,7 +16,7 @@ for bundle in LV2/Olvarin7391.lv2 LV2/Olvarin7391Kesta.lv2 LV2/Olvarin7391Vorn.l
 done
 
 passed=0 skipped=0 failed=()
-for test in check-lv2info run-jalv run-ardour; do
+for test in check-lv2info run-jalv run-ardour run-editors; do
     echo "--- $test"
     output=$(timeout --kill-after=10 600 "$here/$test.sh" "$build_dir" 2>&1)
     status=$?

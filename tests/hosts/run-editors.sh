@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The plug-in's own editor in real hosts on a virtual X server: the Standalone build, the LV2 build in
+# jalv's GTK window (the X11 UI embedded through suil) and the LV2 build in Ardour's plug-in window.
+# Each shows the editor at 840 x 718 (found on the screen by its backdrop), and real mouse clicks on the
+# view buttons switch them. In the Standalone a real drag of the corner resizer grows the editor and
+# stores the scale in the settings file. With OLVARIN_EDITOR_SCREENSHOT set, the Standalone's editor
+# is saved there as a PNG.
+#
+# usage: run-editors.sh BUILD_DIR
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/editor_probe.sh"
+build_dir=$(cd "${1:?usage: run-editors.sh BUILD_DIR}" && pwd)
+
+need_programs Xvfb xdotool import convert
+
+# Without a display of our own, run again under a virtual one (a fixed screen size: the editor must
+# fit at scale 1 and the resizer needs room to grow).
+if [ -z "${OLVARIN_EDITORS_UNDER_XVFB:-}" ]; then
+    need_programs xvfb-run
+    OLVARIN_EDITORS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+
+make_workdir
+copy_lv2_bundles "$build_dir"
+
+#--- Standalone
+standalone="$build_dir/plugins/Standalone/Olvarin7391"
+[ -x "$standalone" ] || fail "no Standalone build at $standalone"
+start_background standalone "$standalone"
+wait_for_window "^Olvarin 7391$" 30 > /dev/null || fail "the Standalone opened no window"
+origin=$(wait_for_editor "$work/standalone.png" 20) || fail "the Standalone's window does not show the editor"
+read -r ox oy <<< "$origin"
+log "Standalone: editor at $ox,$oy"
+[ -n "${OLVARIN_EDITOR_SCREENSHOT:-}" ] && convert "$work/standalone.png" -crop "840x718+$ox+$oy" +repage "$OLVARIN_EDITOR_SCREENSHOT"
+check_view_buttons "$work/standalone" "$ox" "$oy"
+
+# A real drag of the resizer in the editor's bottom-right corner.
+xdotool mousemove $((ox + 834)) $((oy + 712)) mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove $((ox + 834 + 14 * step)) $((oy + 712 + 12 * step)); sleep 0.1; done
+xdotool mouseup 1
+sleep 1
+settings="$HOME/.config/Quorvane/OV7391.xml"
+[ -f "$settings" ] || fail "releasing the resizer stored no scale ($settings missing)"
+factor=$(sed -n 's/.*<UiScale Factor="\([0-9.eE+-]*\)".*/\1/p' "$settings")
+python3 -c "import sys; sys.exit(0 if float('$factor') > 1.02 else 1)" || fail "the stored scale $factor did not grow"
+screenshot "$work/standalone-grown.png"
+grown=$(corner_pixels "$work/standalone-grown.png")
+[ "$grown" -gt 3800 ] || fail "the editor did not grow on the screen ($grown corner pixels)"
+log "Standalone: resizer drag stored scale $factor"
+stop_started
+# The stored scale holds for every instance; the next host starts at scale 1 again.
+rm -f "$settings"
+
+#--- jalv (GTK, the X11 UI embedded through suil)
+if command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="olvarin-editors-$$"
+    start_background jackd jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
+    jack_lsp > /dev/null 2>&1 || fail "the JACK server did not start"
+    start_background jalv jalv.gtk3 -n olv-editor "$(uri_of Olvarin7391)"
+    origin=$(wait_for_editor "$work/jalv.png" 30) || fail "jalv shows no editor"
+    read -r ox oy <<< "$origin"
+    log "jalv: editor at $ox,$oy"
+    check_view_buttons "$work/jalv" "$ox" "$oy"
+    stop_started
+else
+    log "jalv: SKIPPED (jalv.gtk3 or jackd not installed)"
+fi
+
+#--- Ardour's plug-in window (LV2), over JACK: a session holding the plug-in is made headless, then
+# opened in Ardour's GUI; the plug-in's window is opened from the mixer strip with a double click.
+# Ardour's dialogs are driven with clicks at their places, relative to each window.
+window_geometry() { # window id → "x y w h"
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ { printf "%s ", $2 }'
+}
+
+if command -v ardour > /dev/null && command -v ardour7-lua > /dev/null && command -v jackd > /dev/null; then
+    OLV_FORMAT=LV2 OLV_STEP=create OLV_SESSION_DIR="$work/ardour-session" OLV_SESSION_NAME=ardour-session \
+        OLV_PLUGIN="$(uri_of Olvarin7391)" OLV_PARAMETER="" \
+        timeout 180 ardour7-lua "$HOSTS_DIR/ardour-session.lua" > "$work/ardour-create.log" 2>&1 \
+        || fail "ardour7-lua could not make the session"
+    # Not a first start: no welcome wizard.
+    mkdir -p "$HOME/.config/ardour7"
+    touch "$HOME/.config/ardour7/.a7"
+
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER=default
+    start_background jackd-ardour jackd --no-realtime -d dummy -r 48000 -p 1024
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
+    start_background ardour ardour -n -a "$work/ardour-session"
+
+    setup=$(wait_for_window "^Audio/MIDI Setup$" 60) || fail "Ardour showed no Audio/MIDI Setup"
+    sleep 2
+    read -r x y w h <<< "$(window_geometry "$setup")"
+    # The audio system list, then its entry JACK (ALSA, JACK, PulseAudio).
+    xdotool mousemove $((x + 286)) $((y + 50)) click 1
+    sleep 1
+    xdotool mousemove $((x + 240)) $((y + 73)) click 1
+    sleep 2
+    read -r x y w h <<< "$(window_geometry "$setup")"
+    xdotool mousemove $((x + w - 69)) $((y + h - 32)) click 1     # "Connect to JACK"
+
+    main=$(wait_for_window "^ardour-session - Ardour$" 60) || fail "Ardour did not open the session"
+    sleep 3
+    read -r x y w h <<< "$(window_geometry "$main")"
+    xdotool mousemove $((x + w - 23)) $((y + 72)) click 1           # "Mix"
+    sleep 3
+    xdotool mousemove $((x + 334)) $((y + 195)) click --repeat 2 --delay 80 1   # the plug-in on its strip
+    wait_for_window "Olvarin 7391" 30 > /dev/null || fail "Ardour opened no plug-in window"
+    origin=$(wait_for_editor "$work/ardour.png" 30) || fail "Ardour's plug-in window does not show the editor"
+    read -r ox oy <<< "$origin"
+    log "Ardour: editor at $ox,$oy"
+    check_view_buttons "$work/ardour" "$ox" "$oy"
+    stop_started
+else
+    log "Ardour: SKIPPED (ardour, ardour7-lua or jackd not installed)"
+fi
+
+log "editors shown and working"
