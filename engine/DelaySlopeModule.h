@@ -4,37 +4,35 @@
 
 #include <atomic>
 
-class OlvarinAudioProcessor;
-class GenericParameter;
-
 // One-shot ramp started by each accepted note-on: rises 0 -> 1 or falls 1 -> 0 over a set time,
 // linearly or exponentially, then holds its end value.
 //
-// `value` is a routing source and belongs to the audio thread; the settings and coefficients are
-// written by parameter handlers on other threads and are atomic; the audio thread takes them once per
-// block.
+// `value` is a routing source and belongs to the audio thread. The setters run on whichever thread
+// changes a parameter, several at once at times: they only store their raw settings, atomically, and
+// the audio thread derives the ramp's step from one set of them at the start of a block.
 class DelaySlopeModule
 {
 public:
     DelaySlopeModule() = default;
 
-    void SetTimeSamples (double t);
-    void SetLinear (int isLinear);
-    void SetDirection (int isDown);
+    // A NaN or negative length has no meaningful ramp; it behaves like a zero one, which stops the ramp
+    // where it is.
+    void SetTimeSamples (double t) noexcept { Store (timeSamples, t > 0.0 ? t : 0.0); }
+    void SetLinear (int isLinear) noexcept { Store (linear, isLinear); }
+    void SetDirection (int isDown) noexcept { Store (down, isDown); }
     void SetSync (int isSynced) noexcept { sync.store (isSynced, std::memory_order_relaxed); }
 
-    // Note-on: restart from the start value. A ramp of zero length has nothing to run through, so it
-    // lands on its end value at once.
+    // Audio thread, note-on: restart from the start value. A ramp of zero length has nothing to run
+    // through, so it lands on its end value at once.
     void Start() noexcept;
-    // Audio thread, before the samples of each block: takes the direction and the step, and whether a
-    // new time has stopped the ramp.
+    // Audio thread, before the samples of each block: derives the step when a setting changed (a zero
+    // time stops the ramp), then takes whether the ramp runs.
     void BeginBlock() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
-        runningNow = running.load (relaxed) == 1;
-        falling = down.load (relaxed) != 0;
-        blockMultiplier = multiplier.load (relaxed);
-        blockAddend = addend.load (relaxed);
+        if (settingsChanged.load (std::memory_order_relaxed) && settingsChanged.exchange (false, std::memory_order_acquire))
+            DeriveStep();
+
+        runningNow = running.load (std::memory_order_relaxed) == 1;
     }
 
     // Inline: part of the per-sample walk.
@@ -43,11 +41,11 @@ public:
         if (! runningNow)
             return;
 
-        value = FlushTiny ((float) ((double) value * blockMultiplier + blockAddend));
+        value = FlushTiny ((float) ((double) value * block.multiplier + block.addend));
 
-        if (falling ? 0.0f > value : value >= 1.0f)
+        if (block.falling ? 0.0f > value : value >= 1.0f)
         {
-            value = falling ? 0.0f : 1.0f;
+            value = block.falling ? 0.0f : 1.0f;
             SetRunning (false);
         }
     }
@@ -60,11 +58,33 @@ public:
     int GetSync() const noexcept { return sync.load (std::memory_order_relaxed); }
     double GetTimeSamples() const noexcept { return timeSamples.load (std::memory_order_relaxed); }
 
+    // What the audio thread derived from the settings: the length, the direction and the step of
+    // each sample.
+    struct BlockSettings
+    {
+        double time = 0.0;
+        bool falling = false;
+        double multiplier = 1.0, addend = 0.0;
+        bool operator== (const BlockSettings& o) const noexcept
+        {
+            return time == o.time && falling == o.falling && multiplier == o.multiplier && addend == o.addend;
+        }
+    };
+
+    const BlockSettings& GetBlockSettings() const noexcept { return block; }
+
     // Offset of the exponential curve: value + ratio grows or shrinks geometrically.
     static constexpr double curveRatio = 0.007083410280105283;
 
 private:
-    void Recompute();
+    template <typename T, typename V>
+    void Store (std::atomic<T>& field, V v) noexcept
+    {
+        field.store ((T) v, std::memory_order_relaxed);
+        settingsChanged.store (true, std::memory_order_release);
+    }
+
+    void DeriveStep() noexcept;
 
     void SetRunning (bool isRunning) noexcept
     {
@@ -73,22 +93,18 @@ private:
     }
 
     float value = 0.0f;
+    // Written by the audio thread, read by anyone.
     std::atomic<int> running { 0 };
+
+    // The raw settings, and whether any of those that shape the ramp changed since the last block.
     std::atomic<int> linear { 0 };
     std::atomic<int> down { 0 };
     std::atomic<int> sync { 0 };
     std::atomic<double> timeSamples { 0.0 };
-    // A neutral step until a time is set, so that a ramp never runs on undefined coefficients.
-    std::atomic<double> multiplier { 1.0 };
-    std::atomic<double> addend { 0.0 };
+    std::atomic<bool> settingsChanged { false };
 
-    // The audio thread's copies: whether the ramp runs, and this block's settings.
+    // The audio thread's: whether the ramp runs, and the step derived from the settings. A neutral
+    // step until a time is set, so that a ramp never runs on undefined coefficients.
     bool runningNow = false;
-    bool falling = false;
-    double blockMultiplier = 1.0, blockAddend = 0.0;
+    BlockSettings block;
 };
-
-// Applies a change of one of the slope's parameters; slots are the slope's four entries of the
-// parameter block (Time, CurveDirection, CurveMode, SyncMode).
-void OnDelaySlopeParameterChanged (OlvarinAudioProcessor& processor, DelaySlopeModule& slope,
-                                   const GenericParameter& changed, GenericParameter* const* slots);

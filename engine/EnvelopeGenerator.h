@@ -4,15 +4,13 @@
 
 #include <atomic>
 
-class OlvarinAudioProcessor;
-class GenericParameter;
-
 // ADSR envelope driven by the monophonic MIDI note. Segments are linear ramps or exponential
 // approaches to a target just beyond the segment's end, so every segment ends in finite time.
 //
 // The output fields belong to the audio thread (they are routing sources read through plain
-// pointers); everything a parameter handler writes from another thread is atomic, and the audio
-// thread takes it once per block.
+// pointers). The setters run on whichever thread changes a parameter, several at once at times (host
+// automation and the interface): they only store their raw inputs, atomically, and the audio thread
+// derives the segments from one set of them at the start of a block.
 class EnvelopeGenerator
 {
 public:
@@ -21,12 +19,12 @@ public:
     EnvelopeGenerator();
 
     // Segment times in samples; a time that is not above 0 (NaN included) is taken as one sample.
-    void SetAttackSamples (double t);
-    void SetDecaySamples (double t);
-    void SetReleaseSamples (double t);
-    void SetSustain (float s);
-    // Non-zero: linear segments; 0: exponential ones. Recomputes all three segments.
-    void SetLinear (int isLinear);
+    void SetAttackSamples (double t) noexcept { Store (attackInput, t); }
+    void SetDecaySamples (double t) noexcept { Store (decayInput, t); }
+    void SetReleaseSamples (double t) noexcept { Store (releaseInput, t); }
+    void SetSustain (float s) noexcept { Store (sustain, FlushTiny (s)); }
+    // Non-zero: linear segments; 0: exponential ones.
+    void SetLinear (int isLinear) noexcept { Store (linear, isLinear); }
 
     // Note-on: attack from wherever the output is now.
     void NoteOn() noexcept { state = attack; }
@@ -37,14 +35,12 @@ public:
             state = release;
     }
 
-    // Audio thread, before the samples of each block: takes the segments and the sustain level.
+    // Audio thread, before the samples of each block: derives the segments and the sustain level from
+    // the settings when any of them changed since the last block.
     void BeginBlock() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
-        attackStep = { attackCoef.load (relaxed), attackBase.load (relaxed) };
-        decayStep = { decayCoef.load (relaxed), decayBase.load (relaxed) };
-        releaseStep = { releaseCoef.load (relaxed), releaseBase.load (relaxed) };
-        sustainLevel = sustain.load (relaxed);
+        if (settingsChanged.load (std::memory_order_relaxed) && settingsChanged.exchange (false, std::memory_order_acquire))
+            DeriveSegments();
     }
 
     // Inline: the processor calls it four times per sample.
@@ -53,7 +49,7 @@ public:
         switch (state)
         {
             case attack:
-                output = Step (output, attackStep);
+                output = Step (output, block.attack);
                 if (output >= 1.0f)
                 {
                     output = 1.0f;
@@ -63,21 +59,21 @@ public:
 
             case decay:
             {
-                output = Step (output, decayStep);
-                if (sustainLevel >= output)
+                output = Step (output, block.decay);
+                if (block.sustain >= output)
                 {
-                    output = sustainLevel;
+                    output = block.sustain;
                     state = sustainStage;
                 }
                 break;
             }
 
             case sustainStage:
-                output = sustainLevel;
+                output = block.sustain;
                 break;
 
             case release:
-                output = Step (output, releaseStep);
+                output = Step (output, block.release);
                 if (0.0f >= output)
                 {
                     output = 0.0f;
@@ -98,10 +94,30 @@ public:
     const float* GetOutputAddress() const noexcept { return &output; }
     const float* GetInvertedOutputAddress() const noexcept { return &invertedOutput; }
 
-    double GetAttackSamples() const noexcept { return attackSamples.load (std::memory_order_relaxed); }
-    double GetDecaySamples() const noexcept { return decaySamples.load (std::memory_order_relaxed); }
-    double GetReleaseSamples() const noexcept { return releaseSamples.load (std::memory_order_relaxed); }
+    double GetAttackSamples() const noexcept { return SegmentLength (attackInput.load (std::memory_order_relaxed)); }
+    double GetDecaySamples() const noexcept { return SegmentLength (decayInput.load (std::memory_order_relaxed)); }
+    double GetReleaseSamples() const noexcept { return SegmentLength (releaseInput.load (std::memory_order_relaxed)); }
     bool IsLinear() const noexcept { return linear.load (std::memory_order_relaxed) != 0; }
+
+    // One step of a segment: level x coef + base.
+    struct Segment
+    {
+        double coef = 0.0, base = 0.0;
+        bool operator== (const Segment& o) const noexcept { return coef == o.coef && base == o.base; }
+    };
+
+    // What the audio thread derived from the settings at its last block.
+    struct BlockSettings
+    {
+        Segment attack, decay, release;
+        float sustain = 1.0f;
+        bool operator== (const BlockSettings& o) const noexcept
+        {
+            return attack == o.attack && decay == o.decay && release == o.release && sustain == o.sustain;
+        }
+    };
+
+    const BlockSettings& GetBlockSettings() const noexcept { return block; }
 
     // Single-precision 0.3 and 0.001: the overshoot of the attack target and the undershoot of the
     // decay and release targets.
@@ -109,12 +125,19 @@ public:
     static constexpr double decayReleaseRatio = (double) 0.001f;
 
 private:
-    struct Segment
-    {
-        double coef = 0.0, base = 0.0;
-    };
+    // Written as "not above 0" so that a NaN time takes the same path as a zero time.
+    static double SegmentLength (double t) noexcept { return t > 0.0 ? t : 1.0; }
 
-    // One step of a segment: level x coef + base in double precision, stored in single precision.
+    template <typename T, typename V>
+    void Store (std::atomic<T>& field, V value) noexcept
+    {
+        field.store ((T) value, std::memory_order_relaxed);
+        settingsChanged.store (true, std::memory_order_release);
+    }
+
+    void DeriveSegments() noexcept;
+
+    // One step of a segment in double precision, stored in single precision.
     static float Step (float level, const Segment& segment) noexcept
     {
         return FlushTiny ((float) ((double) level * segment.coef + segment.base));
@@ -123,19 +146,13 @@ private:
     float output = 0.0f;
     float invertedOutput = 0.0f;
     int state = idle;
+
+    // The raw settings, as the setters stored them, and whether any changed since the last block.
     std::atomic<int> linear { 0 };
-    std::atomic<double> attackSamples { 0.0 }, decaySamples { 0.0 }, releaseSamples { 0.0 };
-    std::atomic<double> attackCoef { 0.0 }, attackBase { 0.0 };
-    std::atomic<double> decayCoef { 0.0 }, decayBase { 0.0 };
-    std::atomic<double> releaseCoef { 0.0 }, releaseBase { 0.0 };
+    std::atomic<double> attackInput { 0.0 }, decayInput { 0.0 }, releaseInput { 0.0 };
     std::atomic<float> sustain { 1.0f };
+    std::atomic<bool> settingsChanged { true };
 
-    // This block's segments and sustain level (audio thread only).
-    Segment attackStep, decayStep, releaseStep;
-    float sustainLevel = 1.0f;
+    // The segments and sustain level derived from them (audio thread only).
+    BlockSettings block;
 };
-
-// Applies a change of one of the envelope's parameters; slots are the envelope's six entries of the
-// parameter block (Attack, Decay, Sustain, Release, Curve, Synced).
-void OnEnvelopeParameterChanged (OlvarinAudioProcessor& processor, EnvelopeGenerator& envelope,
-                                 const GenericParameter& changed, GenericParameter* const* slots);

@@ -1,8 +1,5 @@
 #include "engine/LfoModule.h"
 
-#include "engine/BezierCurveWavetable.h"
-#include "engine/GenericParameter.h"
-#include "engine/OlvarinAudioProcessor.h"
 #include "engine/TempoSync.h"
 
 #include <cmath>
@@ -10,7 +7,6 @@
 namespace
 {
 constexpr double initialSampleRate = 44100.0;
-constexpr float maxFreeRateHz = 20.0f;
 
 // Ratio parts outside the parameters' range (1..64) would give a cycle of zero or infinite length.
 double RatioPart (double x) noexcept { return std::isfinite (x) ? juce::jlimit (1.0, 64.0, x) : 1.0; }
@@ -34,33 +30,49 @@ LfoModule::LfoModule()
 
 void LfoModule::SetFreeRate (float hz) noexcept
 {
-    rate.store (hz, std::memory_order_relaxed);
+    freeRate.store (hz, std::memory_order_relaxed);
+    freeRateChosen.store (true, std::memory_order_relaxed);
+    rateChanged.store (true, std::memory_order_release);
 }
 
 void LfoModule::SetSyncIndex (int index) noexcept
 {
     syncIndex.store (index, std::memory_order_relaxed);
-    cycleBarsSetting.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
-
-    const double hz = TempoSync::SyncRateHz (index, lastBpm.load (std::memory_order_relaxed),
-                                             lastDenominator.load (std::memory_order_relaxed), 0.0, 0.0);
-    rate.store (hz, std::memory_order_relaxed);
+    freeRateChosen.store (false, std::memory_order_relaxed);
+    rateChanged.store (true, std::memory_order_release);
 }
 
 void LfoModule::SetRatio (double numerator, double denominator) noexcept
 {
-    numerator = RatioPart (numerator);
-    denominator = RatioPart (denominator);
-
+    ratioNumerator.store (RatioPart (numerator), std::memory_order_relaxed);
+    ratioDenominator.store (RatioPart (denominator), std::memory_order_relaxed);
     syncIndex.store (TempoSync::ratioIndex, std::memory_order_relaxed);
-    ratioNumerator.store (numerator, std::memory_order_relaxed);
-    ratioDenominator.store (denominator, std::memory_order_relaxed);
-    cycleBarsSetting.store (numerator / denominator, std::memory_order_relaxed);
+    freeRateChosen.store (false, std::memory_order_relaxed);
+    rateChanged.store (true, std::memory_order_release);
+}
 
-    const double hz = (float) TempoSync::SyncRateHz (TempoSync::ratioIndex, lastBpm.load (std::memory_order_relaxed),
-                                                     lastDenominator.load (std::memory_order_relaxed),
-                                                     numerator, denominator);
-    rate.store (hz, std::memory_order_relaxed);
+bool LfoModule::HoldsRatio (double numerator, double denominator) const noexcept
+{
+    return ratioNumerator.load (std::memory_order_relaxed) == RatioPart (numerator)
+        && ratioDenominator.load (std::memory_order_relaxed) == RatioPart (denominator)
+        && syncIndex.load (std::memory_order_relaxed) == TempoSync::ratioIndex;
+}
+
+void LfoModule::DeriveRate() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int index = syncIndex.load (relaxed);
+    const double numerator = ratioNumerator.load (relaxed), denominator = ratioDenominator.load (relaxed);
+
+    // The cycle follows the last note value or ratio set, even while a free rate plays.
+    derivedRate.cycleBars = index == TempoSync::ratioIndex ? numerator / denominator : TempoSync::CycleBars (index);
+
+    if (freeRateChosen.load (relaxed))
+        derivedRate.hz = freeRate.load (relaxed);
+    else if (index == TempoSync::ratioIndex)
+        derivedRate.hz = (float) TempoSync::SyncRateHz (index, lastBpm, lastDenominator, numerator, denominator);
+    else
+        derivedRate.hz = TempoSync::SyncRateHz (index, lastBpm, lastDenominator, 0.0, 0.0);
 }
 
 void LfoModule::SetRetriggerRateIndex (int index) noexcept
@@ -77,7 +89,6 @@ void LfoModule::SetMode (int newMode) noexcept
 
 void LfoModule::SetShape (int newShape) noexcept
 {
-    oscillator.SetTable (sineTable.get());
     lastSign.store (-1.0f, std::memory_order_relaxed);
     shape.store (newShape, std::memory_order_relaxed);
 }
@@ -90,7 +101,7 @@ void LfoModule::SetCustomTable (const double* userTable) noexcept
         return;
     }
 
-    oscillator.SetTable (userTable);
+    customTable.store (userTable, std::memory_order_relaxed);
     shape.store (shapeUser, std::memory_order_relaxed);
 }
 
@@ -101,15 +112,21 @@ void LfoModule::BeginBlock() noexcept
     if (phaseResetPending.load (relaxed))
         ResetPhase();
 
+    if (rateChanged.load (relaxed) && rateChanged.exchange (false, std::memory_order_acquire))
+        DeriveRate();
+
+    // The user shape reads its own table, every other shape the sine table (or none).
+    blockShape = shape.load (relaxed);
+    const double* userTable = blockShape == shapeUser ? customTable.load (relaxed) : nullptr;
+    oscillator.SetTable (userTable != nullptr ? userTable : sineTable.get());
     oscillator.BeginBlock();
 
     const int currentMode = mode.load (relaxed);
     locked = currentMode == modeSync || currentMode == modeRatio;
-    blockShape = shape.load (relaxed);
     blockRetriggerMode = retriggerMode.load (relaxed);
-    cycleBars = cycleBarsSetting.load (relaxed);
+    cycleBars = derivedRate.cycleBars;
     retriggerBars = retriggerBarsSetting.load (relaxed);
-    baseRate = rate.load (relaxed);
+    baseRate = derivedRate.hz;
     blockFmInput = fmInput.load (relaxed);
     blockFmAmount = fmAmount.load (relaxed);
     fmActive = blockFmInput != nullptr && blockFmAmount != 0.0f;
@@ -147,26 +164,24 @@ void LfoModule::NewTempo (double tempo, double denominator) noexcept
     // A host may report a denominator of 0 (or nothing); a bar then has one beat, as in the rate conversion.
     beatsPerBar = std::isfinite (denominator) && denominator >= 1.0 ? denominator : 1.0;
 
-    if (tempo != lastBpm.load (std::memory_order_relaxed)
-        || denominator != lastDenominator.load (std::memory_order_relaxed))
+    if (tempo != lastBpm || denominator != lastDenominator)
     {
         RetuneToTempo (tempo, denominator, mode.load (std::memory_order_relaxed));
-        baseRate = rate.load (std::memory_order_relaxed);
+        baseRate = derivedRate.hz;
     }
 }
 
 void LfoModule::RetuneToTempo (double tempo, double denominator, int currentMode) noexcept
 {
-    lastBpm.store (tempo, std::memory_order_relaxed);
-    lastDenominator.store (denominator, std::memory_order_relaxed);
+    lastBpm = tempo;
+    lastDenominator = denominator;
 
     if (currentMode == modeSync)
     {
         // The stored ratio matters when the last rate set was a ratio: index 27 has no rate of its own.
-        const double hz = TempoSync::SyncRateHz (syncIndex.load (std::memory_order_relaxed), tempo, denominator,
-                                                 ratioNumerator.load (std::memory_order_relaxed),
-                                                 ratioDenominator.load (std::memory_order_relaxed));
-        rate.store (hz, std::memory_order_relaxed);
+        derivedRate.hz = TempoSync::SyncRateHz (syncIndex.load (std::memory_order_relaxed), tempo, denominator,
+                                                ratioNumerator.load (std::memory_order_relaxed),
+                                                ratioDenominator.load (std::memory_order_relaxed));
     }
 }
 
@@ -176,73 +191,4 @@ void LfoModule::DrawRandomAmplitude (float sign) noexcept
     currentSign = sign;
     lastSign.store (sign, std::memory_order_relaxed);
     randomAmplitude = (float) (random.nextInt (100) + 1) * 0.01f;
-}
-
-//==============================================================================
-void OnLfoParameterChanged (OlvarinAudioProcessor& processor, LfoModule& lfo, const GenericParameter& changed,
-                            GenericParameter* const* slots)
-{
-    using Processor = OlvarinAudioProcessor;
-    const auto is = [&] (int offset) { return &changed == slots[offset]; };
-
-    // The rate and the ratio read the Mode parameter (0 free, 1 ratio, 2 sync), not the module's mode.
-    const int modeChoice = slots[Processor::lfoMode]->GetIntegerValue();
-    constexpr int modeOfChoice[] = { LfoModule::modeFree, LfoModule::modeRatio, LfoModule::modeSync };
-
-    if (is (Processor::lfoMode))
-    {
-        lfo.SetMode (modeOfChoice[changed.GetIntegerValue()]);
-    }
-    else if (is (Processor::lfoRate))
-    {
-        const float value = changed.getValue();
-
-        if (modeChoice == 2)
-            lfo.SetSyncIndex (TempoSync::QuantiseIndex (value));
-        else if (modeChoice == 0)
-            lfo.SetFreeRate (value * maxFreeRateHz);
-    }
-    else if (is (Processor::lfoRatioNum) || is (Processor::lfoRatioDenum))
-    {
-        if (modeChoice == 1)
-            lfo.SetRatio (slots[Processor::lfoRatioNum]->GetRealValue(), slots[Processor::lfoRatioDenum]->GetRealValue());
-    }
-    else if (is (Processor::lfoRetriggMode))
-    {
-        // Choices 0 and 3 both leave the phase alone (the module's modes 3 and 0).
-        constexpr int retriggerOfChoice[] = { 3, LfoModule::retriggerNote, LfoModule::retriggerCycle,
-                                              LfoModule::retriggerNone };
-        lfo.SetRetriggerMode (retriggerOfChoice[changed.GetIntegerValue()]);
-    }
-    else if (is (Processor::lfoRetriggRate))
-    {
-        // Note-value indices from "32/1" to "1/32 t", leaving out the ranges the knob grid never selects.
-        constexpr int indexOfChoice[] = { 1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 };
-        lfo.SetRetriggerRateIndex (indexOfChoice[changed.GetIntegerValue()]);
-    }
-    else if (is (Processor::lfoWaveform))
-    {
-        const int choice = changed.GetIntegerValue();
-
-        if (choice <= LfoModule::shapeRandomSquare)
-        {
-            lfo.SetShape (choice);
-        }
-        else
-        {
-            // The parameter's range has one more choice than there are user waveforms: it plays the last.
-            const int user = juce::jmin (choice - LfoModule::shapeUser, Processor::numUserWaveforms - 1);
-            const auto& waveform = processor.customWaveforms[(size_t) user];
-            const bool readable = waveform != nullptr && waveform->GetTableSize() >= LfoModule::tableSize;
-            lfo.SetCustomTable (readable ? waveform->GetTable() : nullptr);
-        }
-    }
-    else if (is (Processor::lfoStartAngle))
-    {
-        lfo.SetStartAngle (changed.getValue());
-    }
-    else if (is (Processor::lfoFmAmount))
-    {
-        lfo.SetFmAmount (2.0f * changed.getValue() - 1.0f);
-    }
 }

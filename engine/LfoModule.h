@@ -9,17 +9,15 @@
 #include <limits>
 #include <memory>
 
-class OlvarinAudioProcessor;
-class GenericParameter;
-
 // One LFO: free-running in hertz, or locked to the host position with a cycle on the note-value grid
 // (sync) or a ratio of bars (ratio). Seven built-in shapes read the sine table; user waveforms read their
 // own 1024-entry table. An FM input bends the rate in octaves; the phase can restart on each note or at a
 // fixed musical period.
 //
-// Setters run on whichever thread changes a parameter and store atomic fields; the audio thread takes
-// them once per block with BeginBlock, so a change lands at the next block, and then runs ProcessLfo,
-// NoteOn and ResetPhase on plain copies.
+// Setters run on whichever thread changes a parameter, several at once at times (host automation and
+// the interface), and only store their raw inputs atomically. The audio thread takes them once per
+// block with BeginBlock, deriving the rate and cycle length from one set of them, so a change lands at
+// the next block; it then runs ProcessLfo, NoteOn and ResetPhase on plain copies.
 class LfoModule
 {
 public:
@@ -36,8 +34,12 @@ public:
 
     void SetSampleRate (double sampleRate) noexcept { oscillator.SetSampleRate (sampleRate); }
     void SetFreeRate (float hz) noexcept;
+    // A note value 0..26 of the tempo-sync grid.
     void SetSyncIndex (int index) noexcept;
+    // A cycle of numerator / denominator bars; each part is held within 1..64.
     void SetRatio (double numerator, double denominator) noexcept;
+    // Whether the stored ratio is the one SetRatio would store for these parts.
+    bool HoldsRatio (double numerator, double denominator) const noexcept;
     void SetRetriggerRateIndex (int index) noexcept;
     // Restarts the phase at the start angle (at the next block, on the audio thread).
     void SetMode (int newMode) noexcept;
@@ -58,6 +60,19 @@ public:
 
     // Audio thread, before the samples of each block: takes the settings.
     void BeginBlock() noexcept;
+
+    // Makes the random shapes repeat from run to run (benchmarks, tests). Before playback, or on the
+    // audio thread.
+    void SeedRandom (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    // The rate and cycle the audio thread derived at its last block.
+    struct RateSettings
+    {
+        double hz = 1.0, cycleBars = 1.0;
+        bool operator== (const RateSettings& o) const noexcept { return hz == o.hz && cycleBars == o.cycleBars; }
+    };
+
+    const RateSettings& GetRateSettings() const noexcept { return derivedRate; }
     // Audio thread: a stopped transport holds the phase at the start angle.
     void ResetPhase() noexcept;
     // Audio thread: an accepted note-on restarts the phase when the retrigger mode asks for it.
@@ -85,6 +100,7 @@ private:
 
     void NewTempo (double tempo, double denominator) noexcept;
     void RetuneToTempo (double tempo, double denominator, int currentMode) noexcept;
+    void DeriveRate() noexcept;
 
     // The rate this sample, in hertz; sets fmFactor.
     double ApplyFm() noexcept
@@ -223,15 +239,16 @@ private:
     std::atomic<const float*> fmInput { nullptr };
     const std::unique_ptr<double[]> sineTable;
 
-    // Tempo and denominator last seen by the audio thread, which the sync setters convert with.
-    std::atomic<double> lastBpm { 1.0 };
-    std::atomic<double> lastDenominator { 1.0 };
-    std::atomic<double> rate { 1.0 };
-    WavetableOscillator oscillator;
-    std::atomic<int> shape { shapeSine };
-    std::atomic<double> cycleBarsSetting { 1.0 };
+    // The raw rate inputs: which kind of rate was set last (free or a note value/ratio), and each kind's
+    // value; rateChanged tells the audio thread to derive the rate again.
+    std::atomic<bool> freeRateChosen { true };
+    std::atomic<float> freeRate { 1.0f };
     std::atomic<int> syncIndex { 0 };
     std::atomic<double> ratioNumerator { 1.0 }, ratioDenominator { 1.0 };
+    std::atomic<bool> rateChanged { false };
+    WavetableOscillator oscillator;
+    std::atomic<int> shape { shapeSine };
+    std::atomic<const double*> customTable { nullptr };
     std::atomic<double> retriggerBarsSetting { 1.0 };
     std::atomic<int> mode { modeFree };
     std::atomic<int> retriggerMode { retriggerNone };
@@ -240,7 +257,11 @@ private:
     std::atomic<float> lastSign { -1.0f };
     std::atomic<float> fmAmount { 0.0f };
 
-    // Audio thread only: the settings of this block,
+    // Audio thread only: the tempo and denominator the rate was last converted with,
+    double lastBpm = 1.0, lastDenominator = 1.0;
+    // the rate and cycle derived from the inputs (a tempo change in sync mode retunes the rate),
+    RateSettings derivedRate;
+    // the settings of this block,
     bool locked = false;
     int blockShape = shapeSine;
     int blockRetriggerMode = retriggerNone;
@@ -294,9 +315,3 @@ inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denomin
 
     lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase());
 }
-
-// Turns a change of one of the LFO's nine parameters into module settings. slots are the LFO's entries of
-// the parameter block in block order (Rate, Waveform, Mode, FmAmount, StartAngle, RetriggMode,
-// RetriggRate, RatioNum, RatioDenum).
-void OnLfoParameterChanged (OlvarinAudioProcessor&, LfoModule&, const GenericParameter& changed,
-                            GenericParameter* const* slots);

@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 
-class OlvarinAudioProcessor;
 
 // Monophonic MIDI input, first note wins, and two chosen controllers as routable signals.
 //
@@ -49,7 +48,3 @@ private:
     std::array<std::atomic<int>, numControllers> ccNumbers { { { 1 }, { 2 } } };
     std::array<std::atomic<bool>, numControllers> resetPending { { { false }, { false } } };
 };
-
-// Handles one incoming MIDI event at its sample: notes trigger the envelopes, the delay slopes and
-// the LFOs' note retrigger; the chosen controllers update their values. Audio thread.
-void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage& message);

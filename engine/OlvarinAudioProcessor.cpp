@@ -8,6 +8,7 @@
 #include "engine/LfoModule.h"
 #include "engine/MidiInModule.h"
 #include "engine/MidiOutManager.h"
+#include "engine/ModuleParameters.h"
 #include "engine/ModuleTable.h"
 #include "engine/PluginState.h"
 #include "engine/ScopeBuffer.h"
@@ -21,20 +22,7 @@ std::atomic<bool> audioCvOutputEnabled { false };
 
 namespace
 {
-// Module numbers carried by the parameters, read by the dispatcher.
-enum ModuleId { lfoModule1 = 0, egModule1 = 3, slopeModule1 = 7, vcaModule1 = 9, routeModule = 13,
-                waveEditorModule = 14, viewModule = 17, xfadeModule = 18 };
-
-constexpr int lfoSlotBases[] = { OlvarinAudioProcessor::lfo1Slots, OlvarinAudioProcessor::lfo2Slots,
-                                 OlvarinAudioProcessor::lfo3Slots };
-constexpr int egSlotBases[] = { OlvarinAudioProcessor::eg1Slots, OlvarinAudioProcessor::eg2Slots,
-                                OlvarinAudioProcessor::eg3Slots, OlvarinAudioProcessor::eg4Slots };
-constexpr int slopeSlotBases[] = { OlvarinAudioProcessor::slope1Slots, OlvarinAudioProcessor::slope2Slots };
-constexpr int vcaSlotBases[] = { OlvarinAudioProcessor::vca1Slots, OlvarinAudioProcessor::vca2Slots,
-                                 OlvarinAudioProcessor::vca3Slots, OlvarinAudioProcessor::vca4Slots };
-
 float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
 } // namespace
 
 //==============================================================================
@@ -64,55 +52,32 @@ OlvarinAudioProcessor::~OlvarinAudioProcessor()
     caldrinHost.reset();
 }
 
-GenericParameter* OlvarinAudioProcessor::AddHostParameter (int slot, std::unique_ptr<GenericParameter> parameter)
-{
-    auto* raw = parameter.get();
-    paramSlots[(size_t) slot] = raw;
-    addParameter (parameter.release());
-    return raw;
-}
-
 void OlvarinAudioProcessor::InitModules()
 {
-    const GenericParameter::Callback callback = [this] (juce::AudioProcessorParameter* p) { OnParameterChanged (p); };
-
-    auto integer = [&] (int slot, int module, int lo, int hi, int def, const juce::String& name, bool automatable)
-    { AddHostParameter (slot, std::make_unique<GenericParameter> (callback, module, lo, hi, def, name, automatable)); };
-    auto floating = [&] (int slot, int module, float def, const juce::String& name, bool automatable)
-    { AddHostParameter (slot, std::make_unique<GenericParameter> (callback, module, def, name, automatable)); };
-    auto ranged = [&] (int slot, int module, float lo, float hi, float def, const juce::String& name, bool automatable)
-    { AddHostParameter (slot, std::make_unique<GenericParameter> (callback, module, lo, hi, def, name, automatable)); };
-    auto boolean = [&] (int slot, int module, bool def, const juce::String& name, bool automatable)
-    { AddHostParameter (slot, std::make_unique<GenericParameter> (callback, module, def, name, automatable)); };
-
-    // 1. Scope rings
+    // The oscilloscope's rings: 720 points over three seconds each.
     for (auto& scope : scopeBuffers)
         scope = std::make_unique<ScopeBuffer> (720, 3.0f);
 
-    // 2-3. LFOs, each followed by its parameters in host order
+    // The modules, with the loop views the block walks through.
     std::unique_ptr<LfoModule>* lfoMembers[] = { &lfo1, &lfo2, &lfo3 };
-    const int lfoModeDefaults[] = { 2, 0, 0 };
-    const float lfoRateDefaults[] = { 0.44f, 0.5001f, 0.0001f };
+    for (size_t n = 0; n < lfos.size(); ++n)
+        lfos[n] = (*lfoMembers[n] = std::make_unique<LfoModule>()).get();
 
-    for (int n = 0; n < 3; ++n)
-    {
-        *lfoMembers[n] = std::make_unique<LfoModule>();
-        lfos[(size_t) n] = lfoMembers[n]->get();
+    std::unique_ptr<EnvelopeGenerator>* egMembers[] = { &eg1, &eg2, &eg3, &eg4 };
+    for (size_t n = 0; n < envelopes.size(); ++n)
+        envelopes[n] = (*egMembers[n] = std::make_unique<EnvelopeGenerator>()).get();
 
-        const auto prefix = "LFO" + juce::String (n + 1) + ":";
-        const int base = lfoSlotBases[n], module = lfoModule1 + n;
-        integer (base + lfoMode, module, 0, 2, lfoModeDefaults[n], prefix + "Mode", false);
-        floating (base + lfoRate, module, lfoRateDefaults[n], prefix + "Rate", true);
-        integer (base + lfoWaveform, module, 0, 17, 0, prefix + "Waveform", false);
-        floating (base + lfoFmAmount, module, 0.5f, prefix + "FmAmount", true);
-        floating (base + lfoStartAngle, module, 0.0f, prefix + "StartAngle", true);
-        integer (base + lfoRetriggMode, module, 0, 3, 0, prefix + "RetriggMode", false);
-        integer (base + lfoRetriggRate, module, 0, 20, 0, prefix + "RetriggRate", false);
-        ranged (base + lfoRatioNum, module, 1.0f, 64.0f, 1.0f, prefix + "RatioNum", false);
-        ranged (base + lfoRatioDenum, module, 1.0f, 64.0f, 4.0f, prefix + "RatioDenum", false);
-    }
+    std::unique_ptr<DelaySlopeModule>* slopeMembers[] = { &delaySlope1, &delaySlope2 };
+    for (size_t n = 0; n < delaySlopes.size(); ++n)
+        delaySlopes[n] = (*slopeMembers[n] = std::make_unique<DelaySlopeModule>()).get();
 
-    // 4. User waveforms, flat
+    std::unique_ptr<VcaModule>* vcaMembers[] = { &vca1, &vca2, &vca3, &vca4 };
+    for (size_t n = 0; n < vcas.size(); ++n)
+        vcas[n] = (*vcaMembers[n] = std::make_unique<VcaModule>()).get();
+
+    xfade = std::make_unique<XFadeModule>();
+
+    // The user waveforms start flat, already rendered, so an LFO can play one at once.
     for (auto& waveform : customWaveforms)
     {
         waveform = std::make_unique<CoreAudio::BezierCurveWavetable> (50, 1024, 564, 160);
@@ -120,68 +85,7 @@ void OlvarinAudioProcessor::InitModules()
         waveform->RenderWavetable();
     }
 
-    // 5. Envelope generators
-    std::unique_ptr<EnvelopeGenerator>* egMembers[] = { &eg1, &eg2, &eg3, &eg4 };
-
-    for (int n = 0; n < 4; ++n)
-    {
-        *egMembers[n] = std::make_unique<EnvelopeGenerator>();
-        envelopes[(size_t) n] = egMembers[n]->get();
-
-        const bool first = n == 0;
-        const auto prefix = "EG" + juce::String (n + 1) + ":";
-        const int base = egSlotBases[n], module = egModule1 + n;
-        integer (base + egSynced, module, 0, 1, first ? 1 : 0, prefix + "Synced", false);
-        floating (base + egAttack, module, first ? 0.68f : 0.0f, prefix + "Attack", true);
-        floating (base + egDecay, module, first ? 0.68f : 0.0f, prefix + "Decay", true);
-        floating (base + egSustain, module, first ? 0.5f : 0.0f, prefix + "Sustain", true);
-        floating (base + egRelease, module, first ? 0.68f : 0.0f, prefix + "Release", true);
-        integer (base + egCurve, module, 0, 1, first ? 0 : 1, prefix + "Curve", false);
-    }
-
-    // 6. Delay slopes
-    std::unique_ptr<DelaySlopeModule>* slopeMembers[] = { &delaySlope1, &delaySlope2 };
-
-    for (int n = 0; n < 2; ++n)
-    {
-        *slopeMembers[n] = std::make_unique<DelaySlopeModule>();
-        delaySlopes[(size_t) n] = slopeMembers[n]->get();
-
-        const bool first = n == 0;
-        const auto prefix = "DelaySlope" + juce::String (n + 1) + ":";
-        const int base = slopeSlotBases[n], module = slopeModule1 + n;
-        integer (base + slopeSyncMode, module, 0, 1, first ? 1 : 0, prefix + "SyncMode", false);
-        floating (base + slopeTime, module, first ? 0.68f : 0.0f, prefix + "Time", true);
-        integer (base + slopeCurveMode, module, 0, 1, first ? 0 : 1, prefix + "CurveMode", false);
-        integer (base + slopeCurveDirection, module, 0, 1, first ? 0 : 1, prefix + "CurveDirection", false);
-    }
-
-    // 7. VCAs
-    std::unique_ptr<VcaModule>* vcaMembers[] = { &vca1, &vca2, &vca3, &vca4 };
-
-    for (int n = 0; n < 4; ++n)
-    {
-        *vcaMembers[n] = std::make_unique<VcaModule>();
-        vcas[(size_t) n] = vcaMembers[n]->get();
-
-        const bool first = n == 0;
-        const auto prefix = "VCA" + juce::String (n + 1) + ":";
-        const int base = vcaSlotBases[n], module = vcaModule1 + n;
-        floating (base + vcaInitalGain, module, first ? 0.5f : 0.0f, prefix + "InitalGain", true);
-        floating (base + vcaCtrlAmount, module, 0.5f, prefix + "CTRLAmount", true);
-        floating (base + vcaSrcAmount1, module, first ? 0.5f : 0.0f, prefix + "SRCAmount1", true);
-        floating (base + vcaSrcAmount2, module, 0.0f, prefix + "SRCAmount2", true);
-        integer (base + vcaGainOutMode, module, 1, 3, 2, prefix + "GainOutMode", false);
-        boolean (base + vcaOutputOn, module, first, prefix + "OutputOn", true);
-    }
-
-    // 8. Crossfader
-    xfade = std::make_unique<XFadeModule>();
-    floating (xfadeSlots + xfadeCtrlAmount, xfadeModule, 0.5f, "XFADE1:CTRLAmount", true);
-    floating (xfadeSlots + xfadeSrcMix, xfadeModule, 0.5f, "XFADE1:SRCMix", true);
-    floating (xfadeSlots + xfadeOutGain, xfadeModule, 0.5f, "XFADE1:OutGain", true);
-
-    // 9-10. MIDI output: controller mode at the default rate, only the first target active
+    // MIDI output: controller mode at the default rate; only the first VCA's target is active.
     midiOutManager = std::make_unique<MidiOutManager> (GetSampleRate());
     midiOutManager->SetTargetCcMsb (1, 0);
     midiOutManager->SetTargetActive (0, 1.0f);
@@ -195,37 +99,20 @@ void OlvarinAudioProcessor::InitModules()
     midiOutManager->SetOutMode (0);
     midiOutManager->SetMsgRate (MidiOutManager::GetDefaultMsgRate());
 
-    // 11-12. MIDI input and the sequencer host
+    // MIDI input, and the host object of the sequencer (it only looks for the file now).
     midiIn = std::make_unique<MidiInModule>();
     caldrinHost = std::make_unique<CaldrinPlugin> ((int) wrapperType);
     caldrinHost->IsPluginFileAvailable();
 
-    // 13-16. Routing: the table must be filled before the first route is applied.
+    // The routing table must know every module before the parameters apply the default routes.
     moduleTable = std::make_unique<ModuleTable>();
-
-    for (int r = 0; r < numRoutes; ++r)
-    {
-        routeParams[(size_t) r] = std::make_unique<GenericParameter> (callback, routeModule, 0, 29, 0,
-                                                                      "ROUTE" + juce::String (r), false);
-        paramSlots[(size_t) (routeSlots + r)] = routeParams[(size_t) r].get();
-    }
-
     moduleTable->SetModules (lfos, envelopes, delaySlopes, vcas, xfade.get(), midiIn.get(), caldrinHost.get());
-    routeParams[7]->setValue (routeParams[7]->NormalisedFromInteger (11));
 
-    // 17-18. Waveform editor and view switches
-    integer (waveformSelectedSlot, waveEditorModule, 0, 9, 0, "WaveeditorWindowSelected", false);
+    // Every parameter, in host order; their changes reach the modules through it from now on.
+    moduleParameters = std::make_unique<ModuleParameters> (*this);
+    moduleParameters->CreateParameters();
 
-    for (int n = 0; n < numUserWaveforms; ++n)
-        boolean (waveformSnapSlots + n, waveEditorModule, false, "Waveeditor" + juce::String (n + 1) + "SnapEnabled", false);
-
-    const char* viewNames[] = { "ViewScope1", "ViewScope2", "ViewScope3", "ViewScope4", "ViewRouting", "ViewWaveEditor" };
-    const bool viewDefaults[] = { true, false, false, false, true, false };
-
-    for (int n = 0; n < 6; ++n)
-        boolean (viewSlots + n, viewModule, viewDefaults[n], viewNames[n], false);
-
-    // 19. The process-wide audio CV switch
+    // The process-wide audio CV switch, as the settings file has it.
     audioCvOutputEnabled.store (ReadAudioCvEnabled(), std::memory_order_relaxed);
 }
 
@@ -307,118 +194,19 @@ void OlvarinAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
     midiOutManager->SetSampleRate (newSampleRate);
     setLatencySamples (0);
 
-    ApplyModuleParameters();
+    moduleParameters->ApplyAll();
 
     // The MIDI output manager adds messages only within this reservation.
     outgoingMidi.ensureSize ((size_t) MidiOutManager::midiBufferReserveBytes);
     caldrinHost->Prepare (newSampleRate, maximumBlockSize);
 }
 
-void OlvarinAudioProcessor::ApplyModuleParameters()
-{
-    for (int p = 0; p < numLfoParams; ++p)
-        for (int n = 0; n < 3; ++n)
-            OnLfoParameterChanged (*this, *lfos[(size_t) n], *paramSlots[(size_t) (lfoSlotBases[n] + p)],
-                                   &paramSlots[(size_t) lfoSlotBases[n]]);
-
-    for (int p = 0; p < numSlopeParams; ++p)
-        for (int n = 0; n < 2; ++n)
-            OnDelaySlopeParameterChanged (*this, *delaySlopes[(size_t) n], *paramSlots[(size_t) (slopeSlotBases[n] + p)],
-                                          &paramSlots[(size_t) slopeSlotBases[n]]);
-
-    for (int p = 0; p < numEnvelopeParams; ++p)
-        for (int n = 0; n < 4; ++n)
-            OnEnvelopeParameterChanged (*this, *envelopes[(size_t) n], *paramSlots[(size_t) (egSlotBases[n] + p)],
-                                        &paramSlots[(size_t) egSlotBases[n]]);
-
-    for (int p = 0; p < numVcaParams; ++p)
-        for (int n = 0; n < 4; ++n)
-            OnVcaParameterChanged (*vcas[(size_t) n], *paramSlots[(size_t) (vcaSlotBases[n] + p)],
-                                   &paramSlots[(size_t) vcaSlotBases[n]]);
-}
-
 void OlvarinAudioProcessor::OnParameterChanged (juce::AudioProcessorParameter* changed)
 {
-    auto* parameter = dynamic_cast<GenericParameter*> (changed);
-
-    if (parameter == nullptr)
-        return;
-
-    const int module = parameter->moduleId;
-
-    if (module >= lfoModule1 && module < lfoModule1 + 3)
-    {
-        const int n = module - lfoModule1;
-        OnLfoParameterChanged (*this, *lfos[(size_t) n], *parameter, &paramSlots[(size_t) lfoSlotBases[n]]);
-    }
-    else if (module >= egModule1 && module < egModule1 + 4)
-    {
-        const int n = module - egModule1;
-        OnEnvelopeParameterChanged (*this, *envelopes[(size_t) n], *parameter, &paramSlots[(size_t) egSlotBases[n]]);
-    }
-    else if (module >= slopeModule1 && module < slopeModule1 + 2)
-    {
-        const int n = module - slopeModule1;
-        OnDelaySlopeParameterChanged (*this, *delaySlopes[(size_t) n], *parameter, &paramSlots[(size_t) slopeSlotBases[n]]);
-    }
-    else if (module >= vcaModule1 && module < vcaModule1 + 4)
-    {
-        const int n = module - vcaModule1;
-
-        if (parameter == paramSlots[(size_t) (vcaSlotBases[n] + vcaOutputOn)])
-            midiOutManager->SetTargetActive (n, parameter->getValue());
-        else
-            OnVcaParameterChanged (*vcas[(size_t) n], *parameter, &paramSlots[(size_t) vcaSlotBases[n]]);
-    }
-    else if (module == routeModule)
-    {
-        for (int r = 0; r < numRoutes; ++r)
-            if (routeParams[(size_t) r].get() == parameter)
-                moduleTable->ApplyRoute (r, parameter->GetIntegerValue());
-    }
-    else if (module == xfadeModule)
-    {
-        const auto v = parameter->getValue();
-
-        if (parameter == paramSlots[xfadeSlots + xfadeCtrlAmount])
-            xfade->SetCtrlAmount (2.0f * v - 1.0f);
-        else if (parameter == paramSlots[xfadeSlots + xfadeSrcMix])
-            xfade->SetMix (v);
-        else if (parameter == paramSlots[xfadeSlots + xfadeOutGain])
-            xfade->SetOutGain (v);
-    }
+    moduleParameters->Dispatch (changed);
 }
 
 //==============================================================================
-void OlvarinAudioProcessor::RecomputeSyncedTimes()
-{
-    const auto bpm = GetLastBpm();
-    const auto denominator = GetLastTimeSigDenominator();
-    const auto rate = GetSampleRate();
-    auto syncedSamples = [&] (const GenericParameter* p)
-    { return SyncTimeFromValue (1.0 - (double) p->getValue(), bpm, denominator) * rate; };
-
-    for (int n = 0; n < 4; ++n)
-    {
-        auto* const* slots = &paramSlots[(size_t) egSlotBases[n]];
-
-        if (slots[egSynced]->GetIntegerValue() != 0)
-        {
-            envelopes[(size_t) n]->SetAttackSamples (syncedSamples (slots[egAttack]));
-            envelopes[(size_t) n]->SetDecaySamples (syncedSamples (slots[egDecay]));
-            envelopes[(size_t) n]->SetReleaseSamples (syncedSamples (slots[egRelease]));
-        }
-    }
-
-    for (int n = 0; n < 2; ++n)
-    {
-        auto* const* slots = &paramSlots[(size_t) slopeSlotBases[n]];
-
-        if (slots[slopeSyncMode]->GetIntegerValue() != 0)
-            delaySlopes[(size_t) n]->SetTimeSamples (syncedSamples (slots[slopeTime]));
-    }
-}
-
 void OlvarinAudioProcessor::CheckTempo (double bpm, double denominator)
 {
     if (bpm == GetLastBpm() && denominator == GetLastTimeSigDenominator())
@@ -426,7 +214,7 @@ void OlvarinAudioProcessor::CheckTempo (double bpm, double denominator)
 
     lastBpm.store (bpm, std::memory_order_relaxed);
     lastTimeSigDenominator.store (denominator, std::memory_order_relaxed);
-    RecomputeSyncedTimes();
+    moduleParameters->RecomputeSyncedTimes();
 }
 
 void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -602,5 +390,48 @@ void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int 
             for (int i = 0; i < length; ++i)
                 samples[i] += 2.0f * values[i] - 1.0f;
         }
+    }
+}
+
+//==============================================================================
+void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage& message)
+{
+    auto& midiIn = *processor.midiIn;
+
+    if (message.isNoteOn())
+    {
+        // First note wins: later notes are ignored until it is released.
+        if (midiIn.HasHeldNote())
+            return;
+
+        midiIn.NoteOn (message);
+
+        for (auto* lfo : processor.lfos)
+            lfo->NoteOn();
+        for (auto* envelope : processor.envelopes)
+            envelope->NoteOn();
+        for (auto* slope : processor.delaySlopes)
+            slope->Start();
+    }
+    else if (message.isNoteOff (true))
+    {
+        if (! midiIn.IsHeldNote (message))
+            return;
+
+        midiIn.ClearNote();
+
+        for (auto* envelope : processor.envelopes)
+            envelope->Release();
+    }
+    else if (message.isController())
+    {
+        // A reset asked for by a new controller number must not overwrite a value that arrives after it.
+        midiIn.ApplyPendingResets();
+
+        const int number = message.getControllerNumber();
+
+        for (int which = 0; which < MidiInModule::numControllers; ++which)
+            if (number == midiIn.GetCcNumber (which))
+                midiIn.SetCcValue (message.getControllerValue(), which);
     }
 }

@@ -18,6 +18,7 @@ class MidiOutManager;
 class MidiInModule;
 class ScopeBuffer;
 class CaldrinPlugin;
+class ModuleParameters;
 namespace CoreAudio { class BezierCurveWavetable; }
 
 // Audio CV output allowed, shared by every instance in the host process; read from the settings file
@@ -121,9 +122,6 @@ public:
 private:
     static BusesProperties BusesFor (Build);
     void InitModules();
-    GenericParameter* AddHostParameter (int slot, std::unique_ptr<GenericParameter>);
-    void ApplyModuleParameters();
-    void RecomputeSyncedTimes();
     void CheckTempo (double bpm, double denominator);
     void ProcessSamples (juce::AudioBuffer<float>&, juce::MidiBuffer&, double ppq, double ppqPerSample,
                          double bpm, double denominator, bool isPlaying);
@@ -141,6 +139,7 @@ private:
     void ClearCvBuses (juce::AudioBuffer<float>&);
 
     const Build build;
+    std::unique_ptr<ModuleParameters> moduleParameters;
     EditorFactory editorFactory = nullptr;
     std::atomic<double> lastBpm { 0.0 };
     std::atomic<double> lastTimeSigDenominator { 0.0 };
@@ -159,3 +158,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvarinAudioProcessor)
 };
+
+// Handles one incoming MIDI event at its sample: notes trigger the envelopes, the delay slopes and
+// the LFOs' note retrigger; the chosen controllers update their values. Audio thread.
+void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage& message);

@@ -5,8 +5,6 @@
 
 #include <atomic>
 
-class GenericParameter;
-
 // One of the patch's four outputs: up to two routed sources, each with its amount, scaled by a routed
 // control signal and lifted by the initial gain.
 //
@@ -89,7 +87,3 @@ private:
     float blockGain = 1.0f, blockCtrlAmount = 0.0f, amount1 = 0.0f, amount2 = 0.0f;
     float oneMinusAmount = 1.0f, amountPlusOne = 1.0f;
 };
-
-// Applies a change of one of the VCA's parameters; slots are the VCA's six entries of the parameter
-// block (InitalGain, CTRLAmount, SRCAmount1, SRCAmount2, GainOutMode, OutputOn).
-void OnVcaParameterChanged (VcaModule& vca, const GenericParameter& changed, GenericParameter* const* slots);

@@ -6,6 +6,7 @@
 // values of its parameters "Out1".."Out4".
 
 #include "TestHost.h"
+#include "tests/HostParameters.h"
 
 #include "engine/CaldrinPlugin.h"
 
@@ -57,15 +58,6 @@ void DrainMessages()
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
 }
 
-juce::AudioProcessorParameter* FindParameter (juce::AudioProcessor& processor, const juce::String& name)
-{
-    for (auto* parameter : processor.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-
-    return nullptr;
-}
-
 struct Warning
 {
     int count = 0;
@@ -97,7 +89,7 @@ struct StandInHost
 
     void SetOutput (int k, float value)
     {
-        auto* parameter = FindParameter (*host.GetInstance(), "Out" + juce::String (k + 1));
+        auto* parameter = testhost::FindHostParameter (*host.GetInstance(), "Out" + juce::String (k + 1));
         ASSERT_NE (parameter, nullptr);
         parameter->setValue (value);
     }
@@ -472,8 +464,8 @@ TEST (CaldrinHost, EditorAndViewParametersOfTheInstance)
     ASSERT_TRUE (standIn.LoadAndWait());
 
     auto& instance = *standIn.host.GetInstance();
-    EXPECT_NE (FindParameter (instance, "OvUIScale"), nullptr);
-    EXPECT_NE (FindParameter (instance, "OvExtWindow"), nullptr);
+    EXPECT_NE (testhost::FindHostParameter (instance, "OvUIScale"), nullptr);
+    EXPECT_NE (testhost::FindHostParameter (instance, "OvExtWindow"), nullptr);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (standIn.host.CreateEditorIfNeeded());
     ASSERT_NE (editor, nullptr);

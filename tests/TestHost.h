@@ -4,6 +4,7 @@
 // prepareToPlay, processBlock with MIDI in and out.
 
 #include "engine/OlvarinAudioProcessor.h"
+#include "tests/HostParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <vector>
@@ -76,15 +77,17 @@ public:
         return midi;
     }
 
-    // Sets a parameter by name the way the interface does (plain setValue for unpublished ones).
+    // Sets a parameter by name the way the interface does (plain setValue; the routes, which the host
+    // never sees, by their "ROUTE<n>" names).
     void Set (const juce::String& name, float normalised)
     {
-        for (auto* p : processor->paramSlots)
-            if (p != nullptr && p->name == name)
-            {
-                p->setValue (normalised);
-                return;
-            }
+        if (auto* parameter = FindHostParameter (*processor, name))
+            return parameter->setValue (normalised);
+
+        if (name.startsWith ("ROUTE"))
+            if (const int route = name.substring (5).getIntValue(); route >= 0 && route < OlvarinAudioProcessor::numRoutes)
+                return processor->routeParams[(size_t) route]->setValue (normalised);
+
         ADD_FAILURE() << "no parameter " << name;
     }
 
