@@ -1,0 +1,6 @@
+#include "ui/panels/HandleTriple.h"
+
+HandleTriple::HandleTriple() = default;
+HandleTriple::HandleTriple (HandleTriple&&) noexcept = default;
+HandleTriple& HandleTriple::operator= (HandleTriple&&) noexcept = default;
+HandleTriple::~HandleTriple() = default;

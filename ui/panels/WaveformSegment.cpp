@@ -1,0 +1,4 @@
+#include "ui/panels/WaveformSegment.h"
+
+WaveformSegment::WaveformSegment() = default;
+WaveformSegment::~WaveformSegment() = default;
