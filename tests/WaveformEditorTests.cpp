@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <dlfcn.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -564,4 +566,70 @@ TEST_F (WaveformEditorTest, PaintsTheCurveAndTheSelectedPointsControlLines)
     EXPECT_TRUE (isSelection (image.getPixelAt (300, 8))) << image.getPixelAt (300, 8).toDisplayString (true);
     // Nothing far below the curve.
     EXPECT_EQ (image.getPixelAt (290, 150).getAlpha(), 0);
+}
+
+namespace
+{
+int IgnoreXError (void*, void*)
+{
+    return 0;
+}
+
+// Xvfb runs no window manager, so Xlib's default error handler would end the program over missing
+// window-manager properties; as a host would, the test ignores such errors.
+bool HasDisplay()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
+            setHandler (IgnoreXError);
+
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+} // namespace
+
+// Through a real window and JUCE's own mouse dispatch (X display needed): the editor hears the
+// events of its handles and counts the clicks itself.
+TEST_F (WaveformEditorTest, RealMouseEventsThroughTheWindowReachTheEditorViaItsHandles)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&] (juce::Point<float> at, bool buttonDown, int gap)
+    {
+        time += gap;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    };
+
+    const juce::Point<float> at (149.0f, 28.0f);
+    send (at, false, 0);
+    send (at, true, 10);
+    send (at, false, 30);
+    send (at, true, 60);
+    send (at, false, 30);
+    ASSERT_EQ (editor->GetNumHandles (0), 3);
+    EXPECT_EQ (HandlePositions()[1], (XY { 141, 20 }));
+
+    // A drag of the new point 40 pixels down, well after the double click.
+    const auto centre = Centre (1);
+    send (centre, false, 1000);
+    send (centre, true, 10);
+    send (centre + juce::Point<float> (0.0f, 20.0f), true, 30);
+    send (centre + juce::Point<float> (0.0f, 40.0f), true, 30);
+    send (centre + juce::Point<float> (0.0f, 40.0f), false, 30);
+    EXPECT_EQ (HandlePositions()[1], (XY { 141, 60 }));
+    EXPECT_TRUE (StoredAsShown());
+    EXPECT_TRUE (TableIsWhole());
+
+    editor->removeFromDesktop();
 }
