@@ -204,7 +204,9 @@ void BezierCurveParameter::ReadPresetXml (const juce::XmlElement* element)
 BezierCurveData BezierCurveParameter::GetCurveData() const
 {
     const std::lock_guard<std::recursive_mutex> lock (pointLock);
-    return { points, numPoints, numSegments };
+    // The counts are public fields; whoever reads the copy walks the records up to numPoints, so the
+    // copy never claims more records than it holds.
+    return { points, juce::jlimit (0, maxPoints, numPoints), numSegments };
 }
 
 void BezierCurveParameter::SetCurveData (const BezierCurveData& data)

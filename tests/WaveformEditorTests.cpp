@@ -633,3 +633,26 @@ TEST_F (WaveformEditorTest, RealMouseEventsThroughTheWindowReachTheEditorViaItsH
 
     editor->removeFromDesktop();
 }
+
+// A count above the records (the field is public) must not take the renderer or the state writer
+// past the records.
+TEST (WaveformModel, ACountAboveTheRecordsIsReadOnlyAsFarAsTheRecords)
+{
+    CoreAudio::BezierCurveWavetable waveform (50, tableSize, 564, 160);
+    waveform.SetFlatDefaultCurve();
+    {
+        const std::lock_guard<std::recursive_mutex> lock (waveform.GetPointLock());
+        for (int i = 0; i < 50; ++i)
+            waveform.points[(size_t) i] = Active (i * 11, 0, i * 11, 0, i * 11, 0);
+        waveform.numPoints = 5000;
+    }
+
+    EXPECT_EQ (waveform.GetCurveData().numPoints, 50);
+    waveform.RenderWavetable();
+    EXPECT_DOUBLE_EQ (CoreAudio::BezierCurveWavetable::ReadEntry (waveform.GetTable(), 100), 1.0);
+
+    juce::XmlElement holder ("CustomWaveforms0");
+    waveform.WritePresetXml (holder);
+    const auto* points = holder.getChildByName ("BezierCurvePreset")->getChildByName ("Points");
+    EXPECT_EQ (points->getNumAttributes(), 50);
+}
