@@ -335,3 +335,40 @@ TEST_F (MainPanelFixture, OpeningTheEditorLeavesTheMidiTargetsAsStored)
 
     EXPECT_EQ (out.GetTargetSysEx (2), "f0 7d 01 xx f7");
 }
+
+TEST_F (MainPanelFixture, HostAutomationShowsOnTheNextTickAndOtherValuesOnTheNextFullRefresh)
+{
+    auto& processor = *host.processor;
+    Editor().timerCallback();
+
+    auto* gainKnob = dynamic_cast<juce::Slider*> (PanelChild ("vcaPanel2")->findChildWithID ("gain"));
+    ASSERT_NE (gainKnob, nullptr);
+
+    // The LFO's frequency mode box: the one that offers FREE among its items.
+    juce::ComboBox* modeBox = nullptr;
+    for (auto* child : PanelChild ("lfoPanel1")->getChildren())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            for (int i = 0; i < box->getNumItems(); ++i)
+                if (box->getItemText (i) == "FREE")
+                    modeBox = box;
+    ASSERT_NE (modeBox, nullptr);
+    const auto modeBefore = modeBox->getText();
+
+    // The host automates the gain and changes the mode from its own thread.
+    auto& mode = Param ("LFO1:Mode");
+    const float otherMode = mode.NormalisedFromInteger (mode.GetIntegerValue() == 0 ? 2 : 0);
+    std::thread hostThread ([&]
+    {
+        Param ("VCA2:InitalGain").setValueNotifyingHost (0.8f);
+        mode.setValue (otherMode);
+    });
+    hostThread.join();
+
+    Editor().timerCallback();
+    EXPECT_NEAR (gainKnob->getValue(), 0.8, 1e-6);
+    EXPECT_EQ (modeBox->getText(), modeBefore);
+
+    processor.fullRefreshPending = true;
+    Editor().timerCallback();
+    EXPECT_NE (modeBox->getText(), modeBefore);
+}
