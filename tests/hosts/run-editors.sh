@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The plug-in's own editor in real hosts on a virtual X server: the Standalone build, the LV2 build in
-# jalv's GTK window (the X11 UI embedded through suil) and the LV2 build in Ardour's plug-in window.
-# Each shows the editor at 840 x 718 (found on the screen by its backdrop), and real mouse clicks on the
-# view buttons switch them. In the Standalone a real drag of the corner resizer grows the editor and
-# stores the scale in the settings file. With OLVARIN_EDITOR_SCREENSHOT set, the Standalone's editor
-# is saved there as a PNG.
+# jalv's GTK window (the X11 UI embedded through suil) and the instrument build in Ardour's plug-in
+# window as LV2 and as VST3. Each shows the editor at 840 x 718 (found on the screen by its backdrop),
+# and real mouse clicks on the view buttons switch them. In the Standalone a real drag of the corner
+# resizer grows the editor and stores the scale in the settings file; in Ardour the view chosen with
+# the mouse is found in the plug-in state of the session saved with Ctrl+S. With
+# OLVARIN_EDITOR_SCREENSHOT set, the Standalone's editor is saved there as a PNG;
+# OLVARIN_EDITORS_SKIP_STANDALONE / _SKIP_JALV and OLVARIN_EDITOR_ARDOUR_FORMATS narrow the run.
 #
 # usage: run-editors.sh BUILD_DIR
 set -euo pipefail
@@ -25,6 +27,7 @@ make_workdir
 copy_lv2_bundles "$build_dir"
 
 #--- Standalone
+if [ -z "${OLVARIN_EDITORS_SKIP_STANDALONE:-}" ]; then
 standalone="$build_dir/plugins/Standalone/Olvarin7391"
 [ -x "$standalone" ] || fail "no Standalone build at $standalone"
 start_background standalone "$standalone"
@@ -51,9 +54,12 @@ log "Standalone: resizer drag stored scale $factor"
 stop_started
 # The stored scale holds for every instance; the next host starts at scale 1 again.
 rm -f "$settings"
+fi
 
 #--- jalv (GTK, the X11 UI embedded through suil)
-if command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
+if [ -n "${OLVARIN_EDITORS_SKIP_JALV:-}" ]; then
+    :
+elif command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
     export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="olvarin-editors-$$"
     start_background jackd jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024
     for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
@@ -68,50 +74,93 @@ else
     log "jalv: SKIPPED (jalv.gtk3 or jackd not installed)"
 fi
 
-#--- Ardour's plug-in window (LV2), over JACK: a session holding the plug-in is made headless, then
-# opened in Ardour's GUI; the plug-in's window is opened from the mixer strip with a double click.
-# Ardour's dialogs are driven with clicks at their places, relative to each window.
+#--- Ardour's plug-in window, as LV2 and as VST3, over JACK: a session holding the plug-in is made
+# headless, then opened in Ardour's GUI; the plug-in's window is opened from the mixer strip with a
+# double click. Ardour's dialogs are driven with clicks at their places, relative to each window.
+# After the clicks, WAVE EDITOR is chosen once more and the session saved (Ctrl+S): the state Ardour
+# saved for the plug-in must hold the view the clicks chose.
 window_geometry() { # window id → "x y w h"
     xdotool getwindowgeometry --shell "$1" | awk -F= '/^(X|Y|WIDTH|HEIGHT)=/ { printf "%s ", $2 }'
 }
 
-if command -v ardour > /dev/null && command -v ardour7-lua > /dev/null && command -v jackd > /dev/null; then
-    OLV_FORMAT=LV2 OLV_STEP=create OLV_SESSION_DIR="$work/ardour-session" OLV_SESSION_NAME=ardour-session \
-        OLV_PLUGIN="$(uri_of Olvarin7391)" OLV_PARAMETER="" \
-        timeout 180 ardour7-lua "$HOSTS_DIR/ardour-session.lua" > "$work/ardour-create.log" 2>&1 \
-        || fail "ardour7-lua could not make the session"
-    # Not a first start: no welcome wizard.
-    mkdir -p "$HOME/.config/ardour7"
-    touch "$HOME/.config/ardour7/.a7"
+ardour_editor() { # format
+    local format=$1 session="ardour-$1" plugin id
+    if [ "$format" = LV2 ]; then plugin=$(uri_of Olvarin7391); id=$plugin
+    else plugin="Olvarin 7391"; id=$vst3_uid; fi
 
-    export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER=default
-    start_background jackd-ardour jackd --no-realtime -d dummy -r 48000 -p 1024
+    OLV_FORMAT=$format OLV_STEP=create OLV_SESSION_DIR="$work/$session" OLV_SESSION_NAME=$session \
+        OLV_PLUGIN="$plugin" OLV_PARAMETER="" \
+        timeout 180 ardour7-lua "$HOSTS_DIR/ardour-session.lua" > "$work/$session-create.log" 2>&1 \
+        || fail "$format: ardour7-lua could not make the session"
+
+    start_background "jackd-$session" jackd --no-realtime -d dummy -r 48000 -p 1024
     for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
-    start_background ardour ardour -n -a "$work/ardour-session"
+    start_background "$session" ardour -n -a "$work/$session"
 
-    setup=$(wait_for_window "^Audio/MIDI Setup$" 60) || fail "Ardour showed no Audio/MIDI Setup"
-    sleep 2
-    read -r x y w h <<< "$(window_geometry "$setup")"
-    # The audio system list, then its entry JACK (ALSA, JACK, PulseAudio).
-    xdotool mousemove $((x + 286)) $((y + 50)) click 1
-    sleep 1
-    xdotool mousemove $((x + 240)) $((y + 73)) click 1
-    sleep 2
-    read -r x y w h <<< "$(window_geometry "$setup")"
-    xdotool mousemove $((x + w - 69)) $((y + h - 32)) click 1     # "Connect to JACK"
+    # The first start asks for the audio system; later starts reuse it and open the session directly.
+    local setup="" main="" x y w h
+    for _ in $(seq 300); do
+        setup=$(xdotool search --onlyvisible --name "^Audio/MIDI Setup$" 2> /dev/null | head -n 1 || true)
+        main=$(xdotool search --onlyvisible --name "^$session - Ardour$" 2> /dev/null | head -n 1 || true)
+        [ -n "$setup$main" ] && break
+        sleep 0.2
+    done
+    if [ -n "$setup" ]; then
+        sleep 2
+        read -r x y w h <<< "$(window_geometry "$setup")"
+        # The audio system list, then its entry JACK (ALSA, JACK, PulseAudio).
+        xdotool mousemove $((x + 286)) $((y + 50)) click 1
+        sleep 1
+        xdotool mousemove $((x + 240)) $((y + 73)) click 1
+        sleep 2
+        read -r x y w h <<< "$(window_geometry "$setup")"
+        xdotool mousemove $((x + w - 69)) $((y + h - 32)) click 1     # "Connect to JACK"
+    fi
 
-    main=$(wait_for_window "^ardour-session - Ardour$" 60) || fail "Ardour did not open the session"
+    main=$(wait_for_window "^$session - Ardour$" 60) || fail "$format: Ardour did not open the session"
     sleep 3
     read -r x y w h <<< "$(window_geometry "$main")"
     xdotool mousemove $((x + w - 23)) $((y + 72)) click 1           # "Mix"
     sleep 3
     xdotool mousemove $((x + 334)) $((y + 195)) click --repeat 2 --delay 80 1   # the plug-in on its strip
-    wait_for_window "Olvarin 7391" 30 > /dev/null || fail "Ardour opened no plug-in window"
-    origin=$(wait_for_editor "$work/ardour.png" 30) || fail "Ardour's plug-in window does not show the editor"
+    wait_for_window "Olvarin 7391" 30 > /dev/null || fail "$format: Ardour opened no plug-in window"
+    origin=$(wait_for_editor "$work/$session.png" 30) || fail "$format: Ardour's plug-in window does not show the editor"
     read -r ox oy <<< "$origin"
-    log "Ardour: editor at $ox,$oy"
-    check_view_buttons "$work/ardour" "$ox" "$oy"
+    log "Ardour $format: editor at $ox,$oy"
+    check_view_buttons "$work/$session" "$ox" "$oy"
+
+    xdotool mousemove $((ox + 48)) $((oy + 24 + 397)) click 1 mousemove 1 1
+    sleep 1
+    xdotool windowfocus --sync "$main" key ctrl+s
+    sleep 3
+    python3 "$HOSTS_DIR/ardour_state.py" check "$work/$session/$session.ardour" "$id" ViewWaveEditor=1 ViewRouting=0 \
+        || fail "$format: the saved state does not hold the view chosen with the mouse"
+    log "Ardour $format: the view chosen with the mouse is in the saved state"
     stop_started
+}
+
+if command -v ardour > /dev/null && command -v ardour7-lua > /dev/null && command -v jackd > /dev/null; then
+    # Not a first start: no welcome wizard.
+    mkdir -p "$HOME/.config/ardour7"
+    touch "$HOME/.config/ardour7/.a7"
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER=default
+
+    # The VST3 bundle in ~/.vst3, indexed by Ardour's scanner as the application does.
+    scanner=/usr/lib/ardour7/ardour-vst3-scanner
+    vst3_uid=""
+    if [ -x "$scanner" ]; then
+        mkdir -p "$HOME/.vst3"
+        cp -r "$build_dir/plugins/VST3/Olvarin7391.vst3" "$HOME/.vst3/"
+        find "$HOME/.vst3/Olvarin7391.vst3" -exec touch -d '1 minute ago' {} +
+        LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} timeout 120 "$scanner" -f \
+            "$HOME/.vst3/Olvarin7391.vst3" > "$work/vst3-scanner.log" 2>&1 || fail "Ardour's VST3 scanner failed"
+        vst3_uid=$(sed -n 's/.*<VST3Info uid="\([0-9A-F]*\)".*/\1/p' "$HOME"/.cache/ardour7/vst/*.v3i | head -n 1)
+    fi
+
+    for format in ${OLVARIN_EDITOR_ARDOUR_FORMATS:-LV2 VST3}; do
+        if [ "$format" = VST3 ] && [ -z "$vst3_uid" ]; then log "Ardour VST3: SKIPPED (no VST3 scanner)"; continue; fi
+        ardour_editor "$format"
+    done
 else
     log "Ardour: SKIPPED (ardour, ardour7-lua or jackd not installed)"
 fi
