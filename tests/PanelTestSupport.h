@@ -77,7 +77,9 @@ private:
     void Record (juce::Component* source, Report report)
     {
         if (expectedSource != nullptr)
+        {
             EXPECT_EQ (source, expectedSource);
+        }
         reports.push_back (report);
     }
 
