@@ -1,16 +1,27 @@
-// Cost of one processBlock with the whole patch busy, per output mode and block size.
+// Cost of one processBlock with every module working (tests/BusyPatch.h), per output mode and block
+// size, and once more with the stand-in sequencer hosted and routed into the patch.
 //   build/bench/olvarin_bench
 // Reports ns per sample and the share of one core that real time at 48 kHz takes.
 
-#include "engine/MidiOutManager.h"
+#include "engine/CaldrinPlugin.h"
 #include "engine/OlvarinAudioProcessor.h"
+#include "tests/BusyPatch.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <thread>
+
+// JUCE's Linux message loop step (juce_events), which it does not declare in a public header.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using busypatch::Mode;
 
 class PlayingTransport : public juce::AudioPlayHead
 {
@@ -18,7 +29,7 @@ public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
-        info.setBpm (120.0);
+        info.setBpm (busypatch::bpm);
         info.setTimeSignature (TimeSignature { 4, 4 });
         info.setPpqPosition (ppq);
         info.setIsPlaying (true);
@@ -28,83 +39,37 @@ public:
     double ppq = 0.0;
 };
 
-enum class Mode { Controller7, Controller14, Nrpn, SysEx, AudioCv };
-
-void Set (OlvarinAudioProcessor& p, const juce::String& name, float value)
+// Loads the stand-in sequencer from the build's plug-in folder and routes its four outputs into the
+// patch. False when it is not there (the tests were not built).
+bool HostStandIn (OlvarinAudioProcessor& processor)
 {
-    for (auto* parameter : p.paramSlots)
-        if (parameter != nullptr && parameter->name == name)
-            return parameter->setValue (value);
+    auto& host = *processor.caldrinHost;
+    host.SetSearchFolderForTests (juce::File (OLVARIN_PLUGIN_DIR).getChildFile ("VST3"));
+    host.SetWarningPresenter ([] (const juce::String&, const juce::String&) {});
+
+    if (! host.IsPluginFileAvailable())
+        return false;
+
+    host.Load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (! host.IsLoaded() && std::chrono::steady_clock::now() < deadline)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    if (! host.IsLoaded())
+        return false;
+
+    // The sequencer's outputs replace a slope, an envelope and the crossfader's sources.
+    busypatch::SetRoute (processor, 12, 25);
+    busypatch::SetRoute (processor, 15, 26);
+    busypatch::SetRoute (processor, 19, 27);
+    busypatch::SetRoute (processor, 6, 28);
+    return true;
 }
 
-void SetRoute (OlvarinAudioProcessor& p, int route, int source)
+void Run (benchmark::State& state, Mode mode, int blockSize, bool withSequencer)
 {
-    auto& parameter = *p.routeParams[(size_t) route];
-    parameter.setValue (parameter.NormalisedFromInteger (source));
-}
-
-// Every module busy: LFOs (one synced, one at a ratio, one free with FM), envelopes, slopes and the
-// crossfader routed into the four VCAs, every target active.
-void BuildPatch (OlvarinAudioProcessor& p, Mode mode)
-{
-    Set (p, "LFO1:Mode", 1.0f);         // synced
-    Set (p, "LFO2:Mode", 0.5f);         // ratio
-    Set (p, "LFO3:Mode", 0.0f);         // free
-    Set (p, "LFO2:Waveform", 3.0f / 17.0f);
-    Set (p, "LFO3:Waveform", 5.0f / 17.0f);
-    Set (p, "LFO3:Rate", 0.3f);
-
-    const int routes[][2] = { { 2, 15 },                          // LFO1 FM from LFO3
-                              { 7, 11 }, { 8, 1 }, { 9, 9 },      // VCA1: LFO1, EG1, slope 1
-                              { 10, 13 }, { 11, 3 }, { 12, 10 },  // VCA2: LFO2, EG2, slope 2
-                              { 13, 15 }, { 14, 5 }, { 15, 7 },   // VCA3: LFO3, EG3, EG4
-                              { 16, 24 }, { 17, 2 }, { 18, 21 },  // VCA4: crossfader, inverted EG1, velocity
-                              { 19, 11 }, { 20, 13 }, { 21, 1 } }; // crossfader: LFO1, LFO2, EG1
-    for (const auto& r : routes)
-        SetRoute (p, r[0], r[1]);
-
-    for (int n = 1; n <= 4; ++n)
-    {
-        Set (p, "VCA" + juce::String (n) + ":OutputOn", 1.0f);
-        Set (p, "VCA" + juce::String (n) + ":SRCAmount1", 0.7f);
-        Set (p, "VCA" + juce::String (n) + ":SRCAmount2", 0.4f);
-        Set (p, "EG" + juce::String (n) + ":Attack", 0.2f);
-        Set (p, "EG" + juce::String (n) + ":Sustain", 0.6f);
-    }
-
-    auto& out = *p.midiOutManager;
-    out.SelectDevice ((int) out.GetDeviceNames().size()); // to the host
-    out.SetMsgRate (64);
-
-    for (int target = 0; target < 4; ++target)
-    {
-        out.SetTargetCcMsb (10 + target, target);
-
-        switch (mode)
-        {
-            case Mode::Controller14: out.SetTargetCcLsb (42 + target, target); break;
-            case Mode::Nrpn:         out.SetEventType (4, target); break;
-            case Mode::SysEx:        out.SetTargetSysEx ("f0 41 10 #s 40 00 xx ## f7", target); break;
-            case Mode::Controller7:
-            case Mode::AudioCv:      break;
-        }
-    }
-
-    if (mode == Mode::SysEx)
-        out.SetOutMode (1);
-
-    if (mode == Mode::AudioCv)
-    {
-        audioCvOutputEnabled = true;
-        out.SetOutMode (2);
-    }
-}
-
-void ProcessBlock (benchmark::State& state)
-{
-    const auto mode = static_cast<Mode> (state.range (0));
-    const int blockSize = (int) state.range (1);
-
     OlvarinAudioProcessor processor;
     PlayingTransport transport;
     processor.setPlayHead (&transport);
@@ -115,30 +80,26 @@ void ProcessBlock (benchmark::State& state)
         bus = juce::AudioChannelSet::stereo();
     processor.setBusesLayout (layout);
 
-    processor.prepareToPlay (sampleRate, blockSize);
-    BuildPatch (processor, mode);
+    processor.prepareToPlay (busypatch::sampleRate, blockSize);
+    busypatch::Build (processor, mode);
+
+    if (withSequencer && ! HostStandIn (processor))
+    {
+        state.SkipWithError ("the stand-in sequencer is not built");
+        return;
+    }
 
     juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (1 << 16);
 
-    const double ppqPerBlock = blockSize * 2.0 / sampleRate;
-    const int samplesPerBeat = (int) (sampleRate / 2.0);
+    const double ppqPerBlock = blockSize * busypatch::bpm / 60.0 / busypatch::sampleRate;
     long long samplePosition = 0;
 
     for (auto _ : state)
     {
         midi.clear();
-
-        // A note every beat, released half a beat later.
-        const auto beatOffset = (int) (samplePosition % samplesPerBeat);
-        const int toNextBeat = beatOffset == 0 ? 0 : samplesPerBeat - beatOffset;
-        if (toNextBeat < blockSize)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), toNextBeat);
-        const int toRelease = (samplesPerBeat / 2 - beatOffset + samplesPerBeat) % samplesPerBeat;
-        if (toRelease < blockSize)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 60), toRelease);
-
+        busypatch::AddNotes (midi, samplePosition, blockSize);
         processor.processBlock (audio, midi);
         benchmark::DoNotOptimize (midi.data.getRawDataPointer());
 
@@ -151,9 +112,19 @@ void ProcessBlock (benchmark::State& state)
     // Rates over the measured time, inverted: seconds per 1e-9 samples is ns per sample.
     const auto samples = (double) state.iterations() * blockSize;
     state.counters["ns_per_sample"] = benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_percent_at_48k"] = benchmark::Counter (samples / sampleRate * 1.0e-2,
+    state.counters["core_percent_at_48k"] = benchmark::Counter (samples / busypatch::sampleRate * 1.0e-2,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed ((int64_t) samples);
+}
+
+void ProcessBlock (benchmark::State& state)
+{
+    Run (state, static_cast<Mode> (state.range (0)), (int) state.range (1), false);
+}
+
+void ProcessBlockWithSequencer (benchmark::State& state)
+{
+    Run (state, Mode::Controller7, (int) state.range (0), true);
 }
 
 void Modes (benchmark::internal::Benchmark* b)
@@ -165,6 +136,7 @@ void Modes (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (ProcessBlock)->Apply (Modes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ProcessBlockWithSequencer)->Arg (32)->Arg (512)->ArgName ("block")->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "engine/BezierCurveWavetable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace CoreAudio
@@ -18,6 +19,15 @@ float CurveX (float s, float t, float w) noexcept
 {
     const double sd = s, u = 1.0 - sd;
     return (float) (3.0 * u * u * sd * t + 3.0 * u * sd * sd * w + sd * sd * sd);
+}
+
+// Whether two curves render alike: the same points drawn, whatever the unused records hold.
+bool RenderAlike (const ModuleParams::BezierCurveData& a, const ModuleParams::BezierCurveData& b)
+{
+    if (a.numPoints != b.numPoints || (size_t) a.numPoints > a.points.size() || (size_t) b.numPoints > b.points.size())
+        return false;
+
+    return std::equal (a.points.begin(), a.points.begin() + a.numPoints, b.points.begin());
 }
 
 float CurveY (float s, float y0, float y1, float y2, float y3) noexcept
@@ -43,16 +53,41 @@ void BezierCurveWavetable::StoreEntry (int index, double value) noexcept
 
 void BezierCurveWavetable::RenderWavetable()
 {
-    RenderSegmentRange (0, GetNumPoints());
+    // Rendered from a copy, so an edit on another thread never sees the lock held for a whole render.
+    const auto curve = GetCurveData();
+    const std::lock_guard<std::mutex> lock (renderedLock);
+    RenderCurve (curve, 0, curve.numPoints);
+    renderedCurve = curve;
+    wholeRenders.fetch_add (1, std::memory_order_relaxed);
+}
+
+bool BezierCurveWavetable::RenderWavetableIfChanged()
+{
+    {
+        const auto curve = GetCurveData();
+        const std::lock_guard<std::mutex> lock (renderedLock);
+
+        if (renderedCurve.has_value() && RenderAlike (*renderedCurve, curve))
+            return false;
+    }
+
+    RenderWavetable();
+    return true;
 }
 
 void BezierCurveWavetable::RenderSegmentRange (int firstPoint, int lastPoint)
 {
+    const auto curve = GetCurveData();
+    const std::lock_guard<std::mutex> lock (renderedLock);
+    renderedCurve.reset();
+    RenderCurve (curve, firstPoint, lastPoint);
+}
+
+void BezierCurveWavetable::RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint)
+{
     if (table == nullptr || tableSize == 0)
         return;
 
-    // Rendered from a copy, so an edit on another thread never sees the lock held for a whole render.
-    const auto curve = GetCurveData();
     const int last = lastPoint < curve.numPoints ? lastPoint : curve.numPoints - 1;
     const int start = juce::jmax (0, firstPoint);
 

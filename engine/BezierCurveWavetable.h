@@ -2,7 +2,10 @@
 
 #include "engine/BezierCurveParameter.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace CoreAudio
 {
@@ -32,16 +35,32 @@ public:
 
     // Renders the whole curve.
     void RenderWavetable();
+    // Renders the whole curve unless the table already holds its rendering (the curve is the one the
+    // last whole render drew, and nothing was rendered since): a state restore sets every waveform,
+    // mostly to what it already is. Rendering a curve again over its own rendering changes nothing,
+    // so skipping it leaves the table exactly as rendering would. True when it rendered.
+    bool RenderWavetableIfChanged();
     // Renders the spans between points firstPoint and lastPoint; entries no span reaches keep
     // their values.
     void RenderSegmentRange (int firstPoint, int lastPoint);
+
+    // How many whole renders this table has had (diagnostics and tests).
+    int GetWholeRenderCount() const noexcept { return wholeRenders.load (std::memory_order_relaxed); }
 
     const int tableSize;
 
 private:
     void RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to);
     void StoreEntry (int index, double value) noexcept;
+    void RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint);
 
     std::unique_ptr<double[]> table;
+
+    // The curve of the last whole render, while nothing else has been rendered since. Renders run on
+    // the message thread and on the host's thread of a state restore, so the record has a lock of its
+    // own (never taken on the audio thread).
+    std::mutex renderedLock;
+    std::optional<ModuleParams::BezierCurveData> renderedCurve;
+    std::atomic<int> wholeRenders { 0 };
 };
 } // namespace CoreAudio

@@ -238,7 +238,8 @@ void ApplyCurrentForm (OlvarinAudioProcessor& processor, const StoredPatch& patc
         if (patch.waveforms[(size_t) w].has_value())
             waveform.SetCurveData (*patch.waveforms[(size_t) w]);
 
-        waveform.RenderWavetable();
+        // Most waveforms of a restored state are the ones already playing.
+        waveform.RenderWavetableIfChanged();
     }
 
     if (patch.inputControllers.has_value())
