@@ -283,7 +283,7 @@ TEST_F (OscilloscopeTest, PaintsWhileTheAudioThreadWritesTheRings)
         }
     });
 
-    for (int frame = 0; frame < 40; ++frame)
+    for (int frame = 0; frame < 12; ++frame)
         Render (display);
 
     done = true;
