@@ -9,6 +9,7 @@
 #include "engine/LfoModule.h"
 #include "engine/MidiOutManager.h"
 #include "engine/VcaModule.h"
+#include "ui/panels/UIAuxOutput.h"
 #include "ui/panels/UIMidiSelector.h"
 #include "ui/panels/UIRoutingProcessor.h"
 #include "ui/panels/UIWaveformDisplay.h"
@@ -187,6 +188,35 @@ TEST_F (EditorPatchingTest, ChoosingTheHostMakesBlocksCarryTheVcaControllers)
 
     // Choosing a MIDI format turned the gear on, as the main panel opened the VCAs' MIDI settings.
     EXPECT_TRUE (Bar().GetEditButton().getToggleState());
+}
+
+TEST_F (EditorPatchingTest, TheGearOpensAndClosesEveryVcaPanelsMidiSettings)
+{
+    if (! testmouse::HasDisplay())
+        GTEST_SKIP() << "needs an X display (xvfb-run)";
+
+    // Each VCA panel shows its output settings instead of its knobs while they are open.
+    auto settingsShown = [this]
+    {
+        int shown = 0;
+        for (int n = 1; n <= 4; ++n)
+            for (auto* child : PanelChild ("vcaPanel" + juce::String (n))->getChildren())
+                if (dynamic_cast<UIAuxOutput*> (child) != nullptr && child->isVisible())
+                    ++shown;
+        return shown;
+    };
+
+    testmouse::PeerMouse mouse (Editor());
+    auto& gear = Bar().GetEditButton();
+    const auto point = Editor().getLocalPoint (&gear, gear.getLocalBounds().getCentre());
+    const bool wasOpen = gear.getToggleState();
+
+    mouse.Click (point);
+    EXPECT_EQ (gear.getToggleState(), ! wasOpen);
+    EXPECT_EQ (settingsShown(), wasOpen ? 0 : 4);
+    mouse.Click (point);
+    EXPECT_EQ (gear.getToggleState(), wasOpen);
+    EXPECT_EQ (settingsShown(), wasOpen ? 4 : 0);
 }
 
 TEST_F (EditorPatchingTest, TheBarShowsTheManagersSettingsAfterARestore)
