@@ -8,6 +8,7 @@ if(APPLE)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/PluginEntryPoints.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/JuceClientMends.cmake)
 
 # olvarin_add_build(<target> <product> <plugin name> <plugin code> <variant> <kind>)
 #   kind: INSTRUMENT, EFFECT or MIDI_EFFECT
@@ -64,6 +65,7 @@ function(olvarin_add_build target product plugin_name plugin_code variant kind)
         target_link_libraries(${target} PRIVATE juce::juce_recommended_lto_flags)
     endif()
     olvarin_export_entry_points_only(${target})
+    olvarin_use_mended_juce_client(${target})
 endfunction()
 
 olvarin_add_build(Olvarin7391      Olvarin7391      "Olvarin 7391"       Ov73 0 INSTRUMENT)
