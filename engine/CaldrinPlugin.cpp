@@ -1,6 +1,7 @@
 #include "engine/CaldrinPlugin.h"
 
 #include "engine/MemoryBlockText.h"
+#include "engine/MessageThreadCall.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <limits>
@@ -17,7 +18,32 @@ constexpr int minimumBufferSamples = 256;
 
 bool IsLv2 (int wrapperType) { return wrapperType == juce::AudioProcessor::wrapperType_LV2; }
 
-juce::String SiblingFileName (int wrapperType) { return IsLv2 (wrapperType) ? "QV_Caldrin.lv2" : "QV_Caldrin.vst3"; }
+// Audio Units exist only on Apple's systems, where an Audio Unit build hosts the Audio Unit bundle.
+bool IsAudioUnit ([[maybe_unused]] int wrapperType)
+{
+   #if JUCE_MAC
+    return wrapperType == juce::AudioProcessor::wrapperType_AudioUnit;
+   #else
+    return false;
+   #endif
+}
+
+juce::String SiblingFileName (int wrapperType)
+{
+    if (IsAudioUnit (wrapperType))
+        return "QV_Caldrin.component";
+
+    return IsLv2 (wrapperType) ? "QV_Caldrin.lv2" : "QV_Caldrin.vst3";
+}
+
+// The name of the hosting format (juce::AudioPluginFormat::getName) that loads the sibling.
+juce::String SiblingFormatName (int wrapperType)
+{
+    if (IsAudioUnit (wrapperType))
+        return "AudioUnit";
+
+    return IsLv2 (wrapperType) ? "LV2" : "VST3";
+}
 
 // The folder that holds this plug-in's own bundle. Inside a loaded plug-in the current executable is
 // the plug-in's binary within its bundle (X.vst3/Contents/x86_64-linux/X.so, X.lv2/libX.so); anywhere
@@ -104,10 +130,10 @@ juce::PluginDescription CaldrinPlugin::DescribeSibling() const
         const std::lock_guard<std::mutex> lock (controlLock);
         return SiblingBundle();
     }();
-    const juce::String formatName = IsLv2 (wrapperType) ? "LV2" : "VST3";
+    const auto formatName = SiblingFormatName (wrapperType);
 
-    // A VST3 loads only from a description that a scan of its bundle produced; an LV2 is known by its
-    // URI once the folder holding its bundle has been searched.
+    // A VST3 (or an Audio Unit) loads only from a description that a scan of its bundle produced; an
+    // LV2 is known by its URI once the folder holding its bundle has been searched.
     for (auto* format : formatManager->getFormats())
     {
         if (format->getName() != formatName)
@@ -213,6 +239,7 @@ void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
     }
 
     PrepareInstance();
+    RefreshHostedStateCopy();
 
     // Taken out first: the callback opens the editor and may call back into this object.
     if (auto ready = std::exchange (pendingCallback, nullptr))
@@ -248,6 +275,7 @@ void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
     if (instance != nullptr)
     {
         instance->setStateInformation (state.getData(), (int) state.getSize());
+        RefreshHostedStateCopy();
         return;
     }
 
@@ -258,35 +286,69 @@ void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
 
 bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // The caller (a host saving its project) waits while the message thread asks the instance.
-        struct Request
-        {
-            CaldrinPlugin& host;
-            juce::MemoryBlock& state;
-            bool& editorOpen;
-            bool loaded;
-        } request { *this, state, editorOpen, false };
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
-        juce::MessageManager::getInstance()->callFunctionOnMessageThread (
-            [] (void* data) -> void*
-            {
-                auto& r = *static_cast<Request*> (data);
-                r.loaded = r.host.GetHostedState (r.state, r.editorOpen);
-                return nullptr;
-            },
-            &request);
+    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
+        return TakeHostedState (state, editorOpen);
 
-        return request.loaded;
-    }
-
-    if (instance == nullptr)
+    // Nothing hosted: nothing to wait for.
+    if (! IsLoaded())
         return false;
+
+    // A request that is not answered in time still refreshes the copy when the message thread gets
+    // to it, for the next save.
+    MessageThreadCall::RunWithin ([weakSelf = self]
+                                  {
+                                      if (auto* host = weakSelf.get())
+                                          host->RefreshHostedStateCopy();
+                                  },
+                                  hostedStateWaitMs);
+
+    return IsLoaded() && CopyOfHostedState (state, editorOpen);
+}
+
+bool CaldrinPlugin::TakeHostedState (juce::MemoryBlock& state, bool& editorOpen)
+{
+    if (instance == nullptr)
+    {
+        ForgetHostedState();
+        return false;
+    }
 
     instance->getStateInformation (state);
     editorOpen = instance->getActiveEditor() != nullptr;
+
+    const std::lock_guard<std::mutex> lock (stateCopyLock);
+    stateCopy = state;
+    stateCopyEditorOpen = editorOpen;
+    haveStateCopy = true;
     return true;
+}
+
+bool CaldrinPlugin::CopyOfHostedState (juce::MemoryBlock& state, bool& editorOpen) const
+{
+    const std::lock_guard<std::mutex> lock (stateCopyLock);
+
+    if (! haveStateCopy)
+        return false;
+
+    state = stateCopy;
+    editorOpen = stateCopyEditorOpen;
+    return true;
+}
+
+void CaldrinPlugin::RefreshHostedStateCopy()
+{
+    juce::MemoryBlock taken;
+    bool editorOpen = false;
+    TakeHostedState (taken, editorOpen);
+}
+
+void CaldrinPlugin::ForgetHostedState()
+{
+    const std::lock_guard<std::mutex> lock (stateCopyLock);
+    stateCopy.reset();
+    haveStateCopy = false;
 }
 
 //==============================================================================
@@ -402,6 +464,8 @@ void CaldrinPlugin::UnloadPlugin()
         unloaded = std::move (instance);
         loaded = false;
     }
+
+    ForgetHostedState();
 }
 
 juce::AudioProcessorEditor* CaldrinPlugin::CreateEditorIfNeeded()

@@ -27,7 +27,8 @@ public:
     static constexpr int numBufferChannels = 10;
 
     // wrapperType: this plug-in's juce::AudioProcessor::WrapperType; it decides which format of the
-    // sibling is looked for (an LV2 build hosts the LV2 bundle, every other build the VST3 bundle).
+    // sibling is looked for (an LV2 build hosts the LV2 bundle, an Audio Unit build on macOS the
+    // Audio Unit bundle "QV_Caldrin.component", every other build the VST3 bundle).
     explicit CaldrinPlugin (int wrapperType);
     ~CaldrinPlugin();
 
@@ -46,9 +47,13 @@ public:
     // A saved state in memory-block text form: given to the instance, or kept until one has been
     // created. Damaged text is refused. From a host thread it is applied on the message thread.
     void SetState (const juce::String& stateText);
-    // The instance's state and whether its editor is open; false when nothing is loaded. From a host
-    // thread it waits for the message thread.
+    // The instance's state and whether its editor is open; false when nothing is loaded. On the
+    // message thread (or holding its lock) the state is taken from the instance. From a host thread
+    // it returns at once when nothing is loaded; otherwise it asks the message thread for a fresh
+    // copy, waits at most hostedStateWaitMs, and then gives the freshest copy taken there (a host
+    // may save on a worker while its message thread waits for that worker).
     bool GetHostedState (juce::MemoryBlock& state, bool& editorOpen);
+    static constexpr int hostedStateWaitMs = 500;
 
     // From a host thread the instance itself is re-prepared on the message thread; the audio thread
     // skips it until then.
@@ -76,6 +81,11 @@ private:
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
     void ApplyState (const juce::MemoryBlock& state);
+    // Message thread: the instance's state, kept as the copy that host threads fall back on.
+    bool TakeHostedState (juce::MemoryBlock& state, bool& editorOpen);
+    bool CopyOfHostedState (juce::MemoryBlock& state, bool& editorOpen) const;
+    void RefreshHostedStateCopy();
+    void ForgetHostedState();
     void PrepareInstance();
     void EnsureBufferCapacity (int numSamples);
     void WaitForProcessCallToEnd() const noexcept;
@@ -114,6 +124,12 @@ private:
     ReadyCallback pendingCallback;
     WarningPresenter presentWarning;
     bool loading = false;
+
+    // The instance's state as last taken on the message thread, for saves from host threads.
+    mutable std::mutex stateCopyLock;
+    juce::MemoryBlock stateCopy;
+    bool stateCopyEditorOpen = false;
+    bool haveStateCopy = false;
 
     // Created in the constructor so that other threads only ever copy it.
     juce::WeakReference<CaldrinPlugin> self;

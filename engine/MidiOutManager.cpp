@@ -1,33 +1,11 @@
 #include "engine/MidiOutManager.h"
 
+#include "engine/MessageThreadCall.h"
+
 #include <cmath>
 
 namespace
 {
-// The device calls must run on the message thread. When the caller is already there (or holds its lock,
-// or no message manager exists at all) the call is made directly: waiting for the message thread from
-// the message thread would never return.
-template <typename Function>
-void RunOnMessageThread (Function&& function)
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
-    {
-        function();
-        return;
-    }
-
-    using FunctionType = std::remove_reference_t<Function>;
-    messageManager->callFunctionOnMessageThread ([] (void* context) -> void*
-                                                 {
-                                                     (*static_cast<FunctionType*> (context))();
-                                                     return nullptr;
-                                                 },
-                                                 &function);
-}
-
 // A message is added only while the buffer stays within the storage its owner reserved (at least
 // MidiOutManager::midiBufferReserveBytes), so the audio thread never makes a buffer grow. A MidiBuffer
 // keeps a time stamp and a size in front of each message.
@@ -67,7 +45,7 @@ void MidiOutManager::RefreshDeviceNamesOnce()
     if (deviceNamesRead.load (std::memory_order_acquire))
         return;
 
-    RunOnMessageThread ([this] { ReadDeviceNames(); });
+    MessageThreadCall::Run ([this] { ReadDeviceNames(); });
     deviceNamesRead.store (true, std::memory_order_release);
 }
 
@@ -112,7 +90,7 @@ void MidiOutManager::SelectDevice (int index)
     if (index >= 0 && index < numNames)
     {
         deviceIndex.store (index, std::memory_order_relaxed);
-        RunOnMessageThread ([this] { OpenSelectedDevice(); });
+        MessageThreadCall::Run ([this] { OpenSelectedDevice(); });
     }
     else if (index == numNames)
     {

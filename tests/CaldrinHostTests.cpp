@@ -5,6 +5,7 @@
 // The sequencer used here is the stand-in built from tests/fixtures/caldrin: its outputs 1..4 hold the
 // values of its parameters "Out1".."Out4".
 
+#include "StateTestPatch.h"
 #include "TestHost.h"
 #include "tests/HostParameters.h"
 
@@ -580,6 +581,112 @@ TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
     ASSERT_TRUE (PumpUntil ([&] { return restored.processor->caldrinHost->IsLoaded(); }));
     restored.Process (blockSize);
     EXPECT_FLOAT_EQ (*restored.processor->caldrinHost->GetOutputAddress (0), sequencerOutput);
+}
+
+//==============================================================================
+// Saving from a host thread while the message thread waits for that thread, as a host may do when
+// it saves its project on a worker: the save returns, and what it wrote restores.
+
+namespace
+{
+// Runs getStateInformation on a worker while this thread (the message thread) waits for it without
+// dispatching anything. Returns the blob, or an empty one when the worker did not finish within the
+// limit (it is then let finish, so that the test fails rather than hangs).
+juce::MemoryBlock SaveOnWorkerWhileMessageThreadWaits (juce::AudioProcessor& processor)
+{
+    auto saving = std::async (std::launch::async, [&processor]
+                              {
+                                  juce::MemoryBlock blob;
+                                  processor.getStateInformation (blob);
+                                  return blob;
+                              });
+
+    if (saving.wait_for (10s) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the save did not return while the message thread waited for it";
+        PumpUntil ([&] { return saving.wait_for (0s) == std::future_status::ready; });
+        return {};
+    }
+
+    return saving.get();
+}
+
+float SequencerOutputAfterRestoring (const juce::MemoryBlock& blob)
+{
+    testhost::Host restored;
+    restored.processor->caldrinHost->SetSearchFolderForTests (vst3Dir);
+    restored.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    if (! PumpUntil ([&] { return restored.processor->caldrinHost->IsLoaded(); }))
+        return -1.0f;
+
+    restored.Process (blockSize);
+    return *restored.processor->caldrinHost->GetOutputAddress (0);
+}
+} // namespace
+
+TEST (CaldrinHost, SaveFromAHostThreadWithNothingHostedDoesNotWait)
+{
+    testhost::Host host;
+    statetest::EditEverything (*host.processor);
+
+    const auto saved = SaveOnWorkerWhileMessageThreadWaits (*host.processor);
+    ASSERT_FALSE (saved.isEmpty());
+    EXPECT_EQ (saved, statetest::Save (*host.processor));
+
+    // The blob round-trips.
+    testhost::Host restored;
+    statetest::Restore (*restored.processor, saved);
+    statetest::ExpectSamePatch (*host.processor, *restored.processor);
+    EXPECT_EQ (statetest::Save (*restored.processor), saved);
+}
+
+TEST (CaldrinHost, SaveFromAHostThreadWithTheSequencerHostedWaitsBoundedAndTakesTheFreshestCopy)
+{
+    const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
+
+    testhost::Host host;
+    auto& caldrin = *host.processor->caldrinHost;
+    caldrin.SetSearchFolderForTests (vst3Dir);
+    host.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_TRUE (PumpUntil ([&] { return caldrin.IsLoaded(); }));
+    DrainMessages();
+
+    // The copy taken on the message thread when the state was applied is what a blocked save gets.
+    const auto start = std::chrono::steady_clock::now();
+    const auto saved = SaveOnWorkerWhileMessageThreadWaits (*host.processor);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE (saved.isEmpty());
+    EXPECT_GE (waited, std::chrono::milliseconds (CaldrinPlugin::hostedStateWaitMs));
+
+    // The sequencer changes on the message thread; the request the blocked save left behind runs
+    // once the message thread is free again and refreshes the copy for the next blocked save.
+    auto* out1 = testhost::FindHostParameter (*caldrin.GetInstance(), "Out1");
+    ASSERT_NE (out1, nullptr);
+    out1->setValue (0.25f);
+    DrainMessages();
+    const auto savedAgain = SaveOnWorkerWhileMessageThreadWaits (*host.processor);
+
+    EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (saved), sequencerOutput);
+    EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (savedAgain), 0.25f);
+
+    // With the message thread free, a save from a host thread gets the state fresh from the instance.
+    out1->setValue (0.75f);
+    auto saving = std::async (std::launch::async, [&]
+                              {
+                                  juce::MemoryBlock fresh;
+                                  host.processor->getStateInformation (fresh);
+                                  return fresh;
+                              });
+    ASSERT_TRUE (PumpUntil ([&] { return saving.wait_for (0s) == std::future_status::ready; }));
+    EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (saving.get()), 0.75f);
+
+    // Once the sequencer is unloaded, a save from a host thread carries no sequencer state.
+    caldrin.UnloadPlugin();
+    const auto withoutSequencer = SaveOnWorkerWhileMessageThreadWaits (*host.processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (withoutSequencer.getData(), (int) withoutSequencer.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("Caldrin"), nullptr);
 }
 
 //==============================================================================
