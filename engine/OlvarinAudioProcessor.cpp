@@ -154,7 +154,12 @@ juce::AudioProcessorEditor* OlvarinAudioProcessor::createEditor()
 int OlvarinAudioProcessor::getNumPrograms() { return 1; }
 int OlvarinAudioProcessor::getCurrentProgram() { return 0; }
 void OlvarinAudioProcessor::setCurrentProgram (int) {}
-const juce::String OlvarinAudioProcessor::getProgramName (int) { return {}; }
+const juce::String OlvarinAudioProcessor::getProgramName (int)
+{
+    // VST3 hosts list the single program by name, and Steinberg's validator refuses a nameless one.
+    return wrapperType == wrapperType_VST3 ? juce::String (vst3ProgramName) : juce::String();
+}
+
 void OlvarinAudioProcessor::changeProgramName (int, const juce::String&) {}
 void OlvarinAudioProcessor::releaseResources() {}
 

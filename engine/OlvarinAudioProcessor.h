@@ -34,6 +34,8 @@ public:
     static constexpr int numParamSlots = 156;
     static constexpr int numRoutes = 22;
     static constexpr int numUserWaveforms = 10;
+    // The name of the single program in the VST3 builds; elsewhere it has none.
+    static constexpr const char* vst3ProgramName = "Default";
 
     // Parameter block entries (see paramSlots) and the offset of each parameter inside its module.
     enum SlotBase { lfo1Slots = 0, lfo2Slots = 10, lfo3Slots = 20, eg1Slots = 30, eg2Slots = 37, eg3Slots = 44,

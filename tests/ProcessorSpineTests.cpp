@@ -50,6 +50,33 @@ TEST (ProcessorSpine, HostAnswersOfEachBuild)
     }
 }
 
+TEST (ProcessorSpine, OnlyTheVst3BuildsNameTheirProgram)
+{
+    // Steinberg's validator refuses a program list whose program has no name; elsewhere the single
+    // program keeps none.
+    using W = juce::AudioProcessor::WrapperType;
+    const struct { W wrapper; const char* name; } wrappers[] = {
+        { W::wrapperType_VST3, OlvarinAudioProcessor::vst3ProgramName },
+        { W::wrapperType_LV2, "" },
+        { W::wrapperType_AudioUnit, "" },
+        { W::wrapperType_Standalone, "" },
+        { W::wrapperType_Undefined, "" },
+    };
+
+    ASSERT_STRNE (OlvarinAudioProcessor::vst3ProgramName, "");
+
+    for (const auto& w : wrappers)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (w.wrapper);
+        OlvarinAudioProcessor p (Build::Instrument);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (W::wrapperType_Undefined);
+
+        ASSERT_EQ (p.wrapperType, w.wrapper);
+        EXPECT_EQ (p.getNumPrograms(), 1);
+        EXPECT_EQ (p.getProgramName (0), w.name);
+    }
+}
+
 TEST (ProcessorSpine, LayoutRuleMainInputFollowsMainOutput)
 {
     OlvarinAudioProcessor p (Build::Instrument);
