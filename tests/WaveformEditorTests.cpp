@@ -656,3 +656,59 @@ TEST (WaveformModel, ACountAboveTheRecordsIsReadOnlyAsFarAsTheRecords)
     const auto* points = holder.getChildByName ("BezierCurvePreset")->getChildByName ("Points");
     EXPECT_EQ (points->getNumAttributes(), 50);
 }
+
+// An editor of two segments (this system builds only single-segment ones): double clicks on the
+// boundary join the two spans and cut them apart again; the waveform follows each time.
+TEST (WaveformEditorSegments, DoubleClicksOnTheBoundaryMergeAndSplitSpans)
+{
+    CoreAudio::BezierCurveWavetable waveform (50, tableSize, 200, 160);
+    BezierCurveData data;
+    data.points = { Active (0, 40, 0, 0, 20, 40, 0), Active (100, 40, 80, 40, 100, 0, 0),
+                    Active (100, 120, 0, 0, 120, 120, 1), Active (200, 120, 180, 120, 200, 0, 1) };
+    data.points.resize (50);
+    data.numPoints = 4;
+    data.numSegments = 2;
+    waveform.SetCurveData (data);
+    waveform.RenderWavetable();
+
+    WaveformEditor editor (2, 2, 100, 160, &waveform);
+    EditorMouse mouse (editor);
+    ASSERT_EQ (editor.GetNumHandles (0), 2);
+    ASSERT_EQ (editor.GetNumHandles (1), 2);
+    EXPECT_EQ (editor.getWidth(), 216);
+
+    const auto segmentsOfRecords = [&]
+    {
+        std::vector<int> out;
+        const auto stored = waveform.GetCurveData();
+        for (int i = 0; i < stored.numPoints; ++i)
+            out.push_back (stored.points[(size_t) i].segmentIndex);
+        return out;
+    };
+
+    mouse.DoubleClick (editor, { 110.0f, 60.0f });  // 2 pixels right of the boundary
+    EXPECT_EQ (editor.GetSpanCount (0), 2);
+    EXPECT_EQ (editor.GetSpanCount (1), 0);
+    ASSERT_EQ (editor.GetNumHandles (0), 2);
+    EXPECT_EQ (editor.GetPointHandle (0, 1)->getPosition(), juce::Point<int> (200, 120));
+    EXPECT_EQ (segmentsOfRecords(), (std::vector<int> { 0, 0 }));
+
+    // A point in the joined span, then a cut at the boundary again.
+    mouse.DoubleClick (editor, { 158.0f, 28.0f });
+    ASSERT_EQ (editor.GetNumHandles (0), 3);
+    mouse.DoubleClick (editor, { 106.0f, 60.0f });
+    EXPECT_EQ (editor.GetSpanCount (0), 1);
+    EXPECT_EQ (editor.GetSpanCount (1), 1);
+    EXPECT_EQ (editor.GetNumHandles (0), 2);
+    EXPECT_EQ (editor.GetNumHandles (1), 3);
+    EXPECT_EQ (editor.GetPointHandle (0, 1)->getPosition(), juce::Point<int> (100, 80));
+    EXPECT_EQ (editor.GetPointHandle (1, 0)->getPosition(), juce::Point<int> (100, 80));
+    EXPECT_EQ (segmentsOfRecords(), (std::vector<int> { 0, 0, 1, 1, 1 }));
+
+    CoreAudio::BezierCurveWavetable fresh (50, tableSize, 200, 160);
+    fresh.SetCurveData (waveform.GetCurveData());
+    fresh.RenderWavetable();
+    for (int i = 0; i < tableSize; ++i)
+        ASSERT_NEAR (CoreAudio::BezierCurveWavetable::ReadEntry (waveform.GetTable(), i),
+                     CoreAudio::BezierCurveWavetable::ReadEntry (fresh.GetTable(), i), 1e-9) << i;
+}
