@@ -9,6 +9,7 @@
 // stops; incoming notes come out unchanged, and audio on the main bus passes through.
 //
 // usage: olvarin_lv2_host LV2_FOLDER PLUGIN_URI PATCH_XML optional-unconnected|all-connected
+// Between blocks the plug-in must let its threads sleep (it is checked over an idle second).
 // Exit status 0 when every check passed; each failed check is printed.
 
 #include <lilv/lilv.h>
@@ -22,7 +23,11 @@
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +123,32 @@ std::string StateBlob (std::string xml)
     blob += xml;
     blob += '\0';
     return blob;
+}
+
+// Voluntary context switches of every thread of this process so far: each is a thread going to sleep,
+// so the count grows with every wake-up. This host has no threads of its own; the plug-in's are all.
+long long ProcessWakeUps()
+{
+    long long total = 0;
+
+    if (DIR* tasks = opendir ("/proc/self/task"))
+    {
+        while (const dirent* task = readdir (tasks))
+        {
+            if (task->d_name[0] == '.')
+                continue;
+
+            std::ifstream status (std::string ("/proc/self/task/") + task->d_name + "/status");
+
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    total += std::stoll (line.substr (line.find (':') + 1));
+        }
+
+        closedir (tasks);
+    }
+
+    return total;
 }
 
 struct MidiEvent
@@ -576,7 +607,16 @@ int main (int argc, char** argv)
     CheckNotes (stoppedOut, notesIn);
     Check (host.AudioPassedThrough(), "the main bus carries the input (silence where the input is unconnected)");
 
-    std::printf ("%s, %s: %zu MIDI events out while rolling, %zu after the stop; %s\n", argv[2], argv[4],
-                 rollingOut.size(), stoppedOut.size(), failures == 0 ? "all checks passed" : "FAILED");
+    // Between blocks the plug-in's threads sleep: a message thread polling every millisecond wakes
+    // about a thousand times a second, one that waits for events hardly at all. The bound is far from
+    // both, so that a busy machine cannot flip the answer.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const auto before = ProcessWakeUps();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto idleWakeUps = ProcessWakeUps() - before;
+    Check (idleWakeUps < 200, "the plug-in's threads woke " + std::to_string (idleWakeUps) + " times in an idle second");
+
+    std::printf ("%s, %s: %zu MIDI events out while rolling, %zu after the stop, %lld wake-ups in an idle second; %s\n",
+                 argv[2], argv[4], rollingOut.size(), stoppedOut.size(), idleWakeUps, failures == 0 ? "all checks passed" : "FAILED");
     return failures == 0 ? 0 : 1;
 }
