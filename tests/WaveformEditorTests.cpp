@@ -712,3 +712,28 @@ TEST (WaveformEditorSegments, DoubleClicksOnTheBoundaryMergeAndSplitSpans)
         ASSERT_NEAR (CoreAudio::BezierCurveWavetable::ReadEntry (waveform.GetTable(), i),
                      CoreAudio::BezierCurveWavetable::ReadEntry (fresh.GetTable(), i), 1e-9) << i;
 }
+
+// A state loaded while the user drags (the host restores on its own thread) is not overwritten by the
+// release of that drag; the editor takes the loaded curve at its next reload.
+TEST_F (WaveformEditorTest, AStateLoadedDuringADragWinsOverTheRelease)
+{
+    AddPoint (282, 40);
+    mouse.Down (PointAt (1), Centre (1));
+    mouse.DragTo (Centre (1) + juce::Point<float> (0.0f, 60.0f));
+
+    const std::vector<BezierCurvePoint> loaded { Active (0, 0, 0, 0, 20, 0), Active (564, 0, 544, 0, 564, 0) };
+    SetCurve (loaded);
+    waveform.RenderWavetable();
+
+    mouse.Up();
+    EXPECT_EQ (StoredPoints(), (std::vector<XY> { { 0, 0 }, { 564, 0 } }));
+    EXPECT_DOUBLE_EQ (Entry (300), 1.0);
+
+    editor->RebuildFromParameter();
+    EXPECT_EQ (HandlePositions(), (std::vector<XY> { { 0, 0 }, { 564, 0 } }));
+
+    // From there on, edits are written again.
+    AddPoint (100, 100);
+    EXPECT_EQ (waveform.GetNumPoints(), 3);
+    EXPECT_TRUE (TableIsWhole());
+}

@@ -391,6 +391,12 @@ void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastH
         const std::lock_guard<std::recursive_mutex> lock (wavetable->GetPointLock());
         auto& points = wavetable->points;
 
+        // A state loaded since the editor last read or wrote the waveform wins over an edit made on
+        // the old picture; the main panel's next full refresh rebuilds the editor from it.
+        if (points != syncedCurve.points || wavetable->numPoints != syncedCurve.numPoints
+            || wavetable->numSegments != syncedCurve.numSegments)
+            return;
+
         for (size_t i = 0; i < points.size(); ++i)
         {
             if (i < records.size())
@@ -408,6 +414,7 @@ void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastH
 
         wavetable->SetNumPoints ((int) records.size());
         wavetable->SetNumSegments (numSegments);
+        syncedCurve = { points, wavetable->numPoints, wavetable->numSegments };
     }
 
     if (render)
@@ -424,6 +431,7 @@ void WaveformEditor::RebuildFromParameter()
     // read here completely or lands after the write-back below (and is rebuilt at the next refresh).
     const std::lock_guard<std::recursive_mutex> lock (wavetable->GetPointLock());
     const auto stored = wavetable->GetCurveData();
+    syncedCurve = { wavetable->points, wavetable->numPoints, wavetable->numSegments };
 
     numSegments = juce::jlimit (1, maxSegments, stored.numSegments);
 

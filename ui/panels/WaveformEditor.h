@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/BezierCurveParameter.h"
 #include "ui/frame/ComponentParamBroadcaster.h"
 #include "ui/panels/WaveformSegment.h"
 
@@ -45,7 +46,8 @@ public:
     void AddListener (ComponentParamChangedListener* listener);
 
     /** Writes every handle of the active segments into the waveform; with render, re-renders the
-        pieces between handles firstHandle and lastHandle of segment. */
+        pieces between handles firstHandle and lastHandle of segment. Does nothing when the waveform
+        no longer holds what this editor last read or wrote (a state was loaded meanwhile). */
     void CommitHandlesToParameter (int segment, int firstHandle, int lastHandle, bool render);
     void ResetSegment (int segment);
     /** Cuts the span at boundary (an absorbed segment); false when nothing was done. */
@@ -126,6 +128,9 @@ private:
     const int controlMargin = 8;
     std::vector<std::unique_ptr<WaveformSegment>> segments;
     CoreAudio::BezierCurveWavetable* const wavetable;
+    // The waveform's records as this editor last read or wrote them: a commit finding anything else
+    // there (a state loaded meanwhile) leaves the waveform alone.
+    ModuleParams::BezierCurveData syncedCurve;
     const int maxPoints = 50;
     const double scaleX = 1.0, scaleY = 1.0;
     bool strokeCurve = true;
