@@ -63,7 +63,8 @@ public:
         bool valid = false;
     };
     static SysExEntry NormaliseSysExEntry (const juce::String& typed);
-    /** Whether the engine sends this stored template (an empty text is no template, not a refused one). */
+    /** True when the text is not empty and the engine would not send it (an empty text is no template,
+        not a refused one). */
     static bool IsRefusedTemplate (const juce::String& storedTemplate);
 
     /** The number an entry stands for: leading blanks skipped, digits read up to the first other
