@@ -132,6 +132,8 @@ void LfoModule::BeginBlock() noexcept
     fmActive = blockFmInput != nullptr && blockFmAmount != 0.0f;
     currentSign = lastSign.load (relaxed);
 
+    fmInputSeen = std::numeric_limits<float>::quiet_NaN();
+
     if (! fmActive)
         fmFactor = 1.0;
 }

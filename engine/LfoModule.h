@@ -108,12 +108,19 @@ private:
         if (! fmActive)
             return baseRate;
 
-        double octaves = (double) (*blockFmInput * blockFmAmount) * 4.0;
+        // The same input as at the last sample bends the rate as it did then (NaN never matches).
+        const float in = *blockFmInput;
+
+        if (in == fmInputSeen)
+            return fmFactor * baseRate;
+
+        fmInputSeen = in;
+        double octaves = (double) (in * blockFmAmount) * 4.0;
         octaves = std::isfinite (octaves) ? juce::jlimit (-maxFmOctaves, maxFmOctaves, octaves) : 0.0;
 
         // Locked to the position, only whole octaves keep the cycle aligned with the bar.
         if (locked)
-            octaves = blockFmAmount >= 0.0f ? std::ceil (octaves) : std::floor (octaves);
+            octaves = blockFmAmount >= 0.0f ? WholeAbove (octaves) : WholeBelow (octaves);
 
         // The input mostly moves within one octave (always so when locked): the power is only
         // recomputed when the octaves change.
@@ -125,6 +132,22 @@ private:
 
         fmFactor = fmFactorOfOctaves;
         return fmFactor * baseRate;
+    }
+
+    // std::ceil and std::floor for the octaves, which are finite and within maxFmOctaves: truncation
+    // to an integer is exact there and costs two conversions rather than the library's rounding
+    // (without SSE4.1 the compiler cannot inline it). Only the sign of a zero may differ, and 2 to the
+    // power of either zero is 1.
+    static double WholeAbove (double x) noexcept
+    {
+        const auto whole = (double) (long long) x;
+        return whole < x ? whole + 1.0 : whole;
+    }
+
+    static double WholeBelow (double x) noexcept
+    {
+        const auto whole = (double) (long long) x;
+        return whole > x ? whole - 1.0 : whole;
     }
 
     // The cycle in bars bent by FM. Dividing by a factor of exactly 1 changes nothing, and the quotient of
@@ -158,7 +181,15 @@ private:
                 notePending = false;
             }
 
-            phase -= ExactFmod (notePhase * fmFactor, 1.0);
+            // The note's phase moves only with a new note or another FM octave.
+            if (notePhase != shiftedNotePhase || fmFactor != shiftedNoteFactor)
+            {
+                shiftedNotePhase = notePhase;
+                shiftedNoteFactor = fmFactor;
+                noteShift = ExactFmod (notePhase * fmFactor, 1.0);
+            }
+
+            phase -= noteShift;
 
             if (phase < 0.0)
                 phase += 1.0;
@@ -286,6 +317,10 @@ private:
     double fmFactorOfOctaves = 1.0;
     double fmBarsDividend = std::numeric_limits<double>::quiet_NaN();
     double fmBarsDivisor = 1.0, fmBars = 1.0;
+    double shiftedNotePhase = std::numeric_limits<double>::quiet_NaN();
+    // The FM input of the last sample; NaN at the start of a block, whose amount and mode may be new.
+    float fmInputSeen = std::numeric_limits<float>::quiet_NaN();
+    double shiftedNoteFactor = 1.0, noteShift = 0.0;
     // Where the position was in its cycles (and retrigger periods) at the last sample: mostly in the same
     // one at the next, which spares the modulo its division.
     FmodCursor lockedCursor;
