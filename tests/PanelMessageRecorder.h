@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <vector>
 
 namespace juce
@@ -186,6 +187,76 @@ inline juce::Label& ComboText (juce::ComboBox& box)
 {
     return OnlyChildOfType<juce::Label> (box);
 }
+
+// Xvfb runs no window manager, so Xlib's default error handler would end the program over missing
+// window-manager properties; as a host would, the tests ignore such errors.
+inline int IgnoreXError (void*, void*)
+{
+    return 0;
+}
+
+inline bool HasDisplay()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
+            setHandler (IgnoreXError);
+
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+// Mouse events through a window's peer and JUCE's own dispatch (needs an X display).
+class WindowMouse
+{
+public:
+    explicit WindowMouse (juce::Component& c) : component (c)
+    {
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~WindowMouse() { component.removeFromDesktop(); }
+
+    void Send (juce::Point<float> at, bool buttonDown, int gapMs = 20)
+    {
+        time += gapMs;
+        if (auto* peer = component.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    void MoveTo (juce::Component& target) { Send (CentreOf (target), false); }
+
+    void Click (juce::Component& target)
+    {
+        const auto at = CentreOf (target);
+        Send (at, false);
+        Send (at, true);
+        Send (at, false);
+    }
+
+    void DragUp (juce::Component& target, float pixels)
+    {
+        const auto at = CentreOf (target);
+        Send (at, false, 400); // far from any earlier click, so not a double click
+        Send (at, true);
+        for (int step = 1; step <= 4; ++step)
+            Send (at.translated (0.0f, -pixels * (float) step / 4.0f), true);
+        Send (at.translated (0.0f, -pixels), false);
+    }
+
+private:
+    juce::Point<float> CentreOf (juce::Component& target) const
+    {
+        return component.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    }
+
+    juce::Component& component;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
 
 inline juce::StringArray ItemTexts (const juce::ComboBox& box)
 {

@@ -400,6 +400,44 @@ TEST_F (VcaPanelTest, ChoosingAnotherFormatStartsTheTargetOnItsFullRange)
     EXPECT_EQ (Target().max, 16383); // HI RES is still on in the controller format
 }
 
+TEST_F (VcaPanelTest, RealMouseHoverDragAndClickThroughAWindow)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const auto visibleValues = [this] {
+        juce::StringArray shown;
+        for (auto* child : panel.getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (child); l != nullptr && l->isVisible() && l->getBounds().getHeight() == 10
+                                                              && l->getText().containsOnly ("0123456789.-"))
+                shown.add (juce::String (l->getX()));
+        return shown;
+    };
+
+    WindowMouse mouse (panel);
+    mouse.MoveTo (Knob ("gain"));
+    EXPECT_EQ (visibleValues(), juce::StringArray ("82"));
+    mouse.MoveTo (Knob ("ctrl"));
+    EXPECT_EQ (visibleValues(), juce::StringArray ("121"));
+
+    recorder.Take();
+    mouse.DragUp (Knob ("gain"), 30.0f);
+    auto messages = recorder.Take();
+    ASSERT_GE (messages.size(), 3u);
+    EXPECT_EQ (messages.front(), Begin (&panel, 0));
+    EXPECT_EQ (messages.back(), End (&panel, 0));
+
+    mouse.DragUp (Knob ("src2"), 30.0f);
+    messages = recorder.Take();
+    ASSERT_FALSE (messages.empty());
+    for (const auto& m : messages)
+        EXPECT_EQ (m, Changed (&panel, 3, m.value));
+
+    mouse.Click (Button ("power"));
+    Pump();
+    EXPECT_EQ (recorder.Take(), (std::vector<Message> { Changed (&panel, 5, 1.0f) }));
+}
+
 //==============================================================================
 // Through the processor as a host runs it: the panel's settings change what processBlock sends.
 // The controller messages of a little more than one message period (1500 samples at 48 kHz).

@@ -102,4 +102,21 @@ TEST_F (XFadePanelTest, HoverShowsOnlyTheHoveredKnobsValue)
     Hover (panel, true); // the panel itself is no knob
     EXPECT_TRUE (VisibleValueLabels().empty());
 }
+TEST_F (XFadePanelTest, RealMouseHoverAndDragThroughAWindow)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    WindowMouse mouse (panel);
+    mouse.MoveTo (Knob ("mix"));
+    auto shown = VisibleValueLabels();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0]->getBounds(), juce::Rectangle<int> (21, 94, 48, 10));
+
+    mouse.DragUp (Knob ("out"), 30.0f);
+    const auto messages = recorder.Take();
+    ASSERT_GE (messages.size(), 3u);
+    EXPECT_EQ (messages.front(), Begin (&panel, 2));
+    EXPECT_EQ (messages.back(), End (&panel, 2));
+}
 } // namespace
