@@ -11,20 +11,29 @@ constexpr double initialSampleRate = 44100.0;
 // Ratio parts outside the parameters' range (1..64) would give a cycle of zero or infinite length.
 double RatioPart (double x) noexcept { return std::isfinite (x) ? juce::jlimit (1.0, 64.0, x) : 1.0; }
 
-std::unique_ptr<double[]> MakeSineTable()
+// Built by the first LFO of the process (C++ makes that thread-safe) and never destroyed, so every
+// LFO of every instance reads the same 8 KB, even one that outlives the others at unload.
+const double* SharedSineTable()
 {
-    auto table = std::make_unique<double[]> ((size_t) LfoModule::tableSize);
+    struct Table
+    {
+        Table()
+        {
+            for (int i = 0; i < LfoModule::tableSize; ++i)
+                values[i] = std::sin (juce::MathConstants<double>::twoPi * i / LfoModule::tableSize);
+        }
 
-    for (int i = 0; i < LfoModule::tableSize; ++i)
-        table[(size_t) i] = std::sin (juce::MathConstants<double>::twoPi * i / LfoModule::tableSize);
+        double values[LfoModule::tableSize];
+    };
 
-    return table;
+    static const Table table;
+    return table.values;
 }
 } // namespace
 
 LfoModule::LfoModule()
-    : sineTable (MakeSineTable()),
-      oscillator (sineTable.get(), tableSize, initialSampleRate, 0.0)
+    : sineTable (SharedSineTable()),
+      oscillator (sineTable, tableSize, initialSampleRate, 0.0)
 {
 }
 
@@ -118,7 +127,7 @@ void LfoModule::BeginBlock() noexcept
     // The user shape reads its own table, every other shape the sine table (or none).
     blockShape = shape.load (relaxed);
     const double* userTable = blockShape == shapeUser ? customTable.load (relaxed) : nullptr;
-    oscillator.SetTable (userTable != nullptr ? userTable : sineTable.get());
+    oscillator.SetTable (userTable != nullptr ? userTable : sineTable);
     oscillator.BeginBlock();
 
     const int currentMode = mode.load (relaxed);
@@ -133,6 +142,7 @@ void LfoModule::BeginBlock() noexcept
     currentSign = lastSign.load (relaxed);
 
     fmInputSeen = std::numeric_limits<float>::quiet_NaN();
+    tempoTaken = false;
 
     if (! fmActive)
         fmFactor = 1.0;

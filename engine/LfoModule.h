@@ -92,8 +92,14 @@ private:
 
     // The per-sample steps below are defined in the header so that they inline into ProcessLfo; what only
     // runs on a change (a new tempo, a new random amplitude) stays out of line.
+    // The tempo is the block's: checked at the first step of a block only.
     void ApplyTempo (double tempo, double denominator) noexcept
     {
+        if (tempoTaken)
+            return;
+
+        tempoTaken = true;
+
         if (tempo != seenTempo || denominator != seenDenominator)
             NewTempo (tempo, denominator);
     }
@@ -220,7 +226,7 @@ private:
     double ReadTable() const noexcept
     {
         using Shared = WavetableOscillator::Shared;
-        return oscillator.GetBlockTable() == sineTable.get() ? oscillator.Read<Shared::no>()
+        return oscillator.GetBlockTable() == sineTable ? oscillator.Read<Shared::no>()
                                                              : oscillator.Read<Shared::yes>();
     }
 
@@ -268,7 +274,8 @@ private:
     float output = 0.0f;
     std::atomic<const float*> input { nullptr };
     std::atomic<const float*> fmInput { nullptr };
-    const std::unique_ptr<double[]> sineTable;
+    // One table for every LFO of the process: computed once, never written again.
+    const double* const sineTable;
 
     // The raw rate inputs: which kind of rate was set last (free or a note value/ratio), and each kind's
     // value; rateChanged tells the audio thread to derive the rate again.
@@ -307,6 +314,7 @@ private:
     double seenTempo = std::numeric_limits<double>::quiet_NaN();
     double seenDenominator = std::numeric_limits<double>::quiet_NaN();
     double beatsPerBar = 1.0;
+    bool tempoTaken = false;
     // and the running state.
     double lastCyclePhase = 1.0;
     float randomAmplitude = 0.0f;
@@ -332,7 +340,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (LfoModule)
 };
 
-// The per-sample step: position in quarter notes, tempo in beats per minute, time-signature denominator.
+// The per-sample step: position in quarter notes, tempo in beats per minute, time-signature denominator;
+// tempo and denominator are the block's, the same at every step between two BeginBlock calls.
 // Inline: the processor runs it for three LFOs at every sample, after BeginBlock.
 inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denominator) noexcept
 {
