@@ -236,7 +236,7 @@ TEST_F (WaveformPage, TheLfoPlaysTheEditedWaveformAndTheStateKeepsIt)
 }
 
 //==============================================================================
-// Blocks run on their own thread and a host thread saves the waveform while the mouse edits the
+// Blocks run on their own thread and a host thread saves the state while the mouse edits the
 // waveform the LFO plays. Meant for ThreadSanitizer; elsewhere it checks that everything stays sane.
 TEST_F (WaveformPage, EditingWhileBlocksRunAndTheHostSaves)
 {
@@ -269,16 +269,27 @@ TEST_F (WaveformPage, EditingWhileBlocksRunAndTheHostSaves)
         }
     });
 
-    // What the state writer does for the waveforms, on a host thread (the whole state would wait for
-    // the message thread, which is busy with the mouse here).
+    // The host saves the whole state on its own thread; each saved waveform must be one whole curve,
+    // its points in ascending x, never a mix of two edits.
     std::thread saver ([&]
     {
         while (! done.load())
         {
-            juce::XmlElement holder ("CustomWaveforms0");
-            processor.customWaveforms[0]->WritePresetXml (holder);
-            if (holder.getChildByName ("BezierCurvePreset") == nullptr)
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+            const auto curve = ModuleParams::BezierCurveParameter::ParsePresetXml (
+                xml != nullptr ? xml->getChildByName ("CustomWaveforms0") : nullptr, 50);
+
+            if (! curve.has_value() || curve->numPoints < 2)
+            {
                 sane = false;
+                continue;
+            }
+
+            for (int k = 1; k < curve->numPoints; ++k)
+                if (curve->points[(size_t) k].x < curve->points[(size_t) k - 1].x)
+                    sane = false;
         }
     });
 
