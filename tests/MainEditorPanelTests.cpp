@@ -221,6 +221,16 @@ TEST_F (MainPanelFixture, TextCommandsSwitchScopesAndClimbToTheEditor)
     panel.ComponentTextParamChanged (PanelChild ("vcaPanel3"), 0, "ShowOscilloscope");
     EXPECT_EQ (Param ("ViewScope3").GetIntegerValue(), 0);
 
+    // With every trace hidden and the waveform editor off the grid shows nothing; one trace brings
+    // the scope grid back.
+    Editor().timerCallback();
+    for (const char* vca : { "vcaPanel1", "vcaPanel2", "vcaPanel3", "vcaPanel4" })
+        panel.ComponentTextParamChanged (PanelChild (vca), 1000, "HideOscilloscope");
+    EXPECT_FALSE (Grid().IsScopeGridOn());
+    EXPECT_FALSE (Grid().IsWaveEditorGridOn());
+    panel.ComponentTextParamChanged (PanelChild ("vcaPanel3"), 1000, "ShowOscilloscope");
+    EXPECT_TRUE (Grid().IsScopeGridOn());
+
     TextEar editorSide;
     panel.AddListener (&editorSide);
     panel.ComponentTextParamChanged (PanelChild ("caldrinModulePanel"), 0, "LoadVX8");
