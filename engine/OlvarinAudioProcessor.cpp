@@ -11,6 +11,7 @@
 #include "engine/ModuleParameters.h"
 #include "engine/ModuleTable.h"
 #include "engine/PluginState.h"
+#include "engine/PresetFiles.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/TempoSync.h"
 #include "engine/VcaModule.h"
@@ -50,6 +51,7 @@ OlvarinAudioProcessor::~OlvarinAudioProcessor()
 {
     // The hosted plug-in may still reference our buffers: it goes before everything else.
     caldrinHost.reset();
+    PresetFiles::CloseChooserOf (*this);
 }
 
 void OlvarinAudioProcessor::InitModules()

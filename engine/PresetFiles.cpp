@@ -11,14 +11,18 @@ namespace
 {
 // The chooser running at the moment; it must stay alive until its callback has run. Message thread.
 std::unique_ptr<juce::FileChooser> activeChooser;
+// The processor that chooser will load into or save from. A host may delete the processor while the
+// dialog is still open; its destructor then closes the chooser, so the callback never meets it.
+const juce::AudioProcessor* activeChooserProcessor = nullptr;
 
 void ShowFailure (const juce::String& title, const juce::String& message)
 {
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
-std::unique_ptr<juce::FileChooser>& StartChooser (const juce::String& title)
+std::unique_ptr<juce::FileChooser>& StartChooser (const juce::String& title, const juce::AudioProcessor& processor)
 {
+    activeChooserProcessor = &processor;
     activeChooser = std::make_unique<juce::FileChooser> (title, PresetFiles::GetDefaultPresetFile(),
                                                          "*." + juce::String (PresetFiles::fileSuffix));
     return activeChooser;
@@ -31,7 +35,10 @@ void ReleaseChooser (const juce::FileChooser& finished)
     juce::MessageManager::callAsync ([chooser = &finished]
     {
         if (activeChooser.get() == chooser)
+        {
             activeChooser.reset();
+            activeChooserProcessor = nullptr;
+        }
     });
 }
 } // namespace
@@ -100,9 +107,19 @@ juce::File PresetFiles::GetDefaultPresetFile()
     return UserFileForOptions (MakePresetFileOptions());
 }
 
+void PresetFiles::CloseChooserOf (const juce::AudioProcessor& processor)
+{
+    // Deleting the chooser takes its dialog down and drops its callback unheard.
+    if (activeChooserProcessor == &processor && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        activeChooser.reset();
+        activeChooserProcessor = nullptr;
+    }
+}
+
 void PresetFiles::LoadPresetFromFile (juce::AudioProcessor& processor)
 {
-    StartChooser ("Load Sequence Preset")->launchAsync (
+    StartChooser ("Load Sequence Preset", processor)->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [&processor] (const juce::FileChooser& chooser)
         {
@@ -121,7 +138,7 @@ void PresetFiles::LoadPresetFromFile (juce::AudioProcessor& processor)
 
 void PresetFiles::SavePresetToFile (juce::AudioProcessor& processor)
 {
-    StartChooser ("Save Preset")->launchAsync (
+    StartChooser ("Save Preset", processor)->launchAsync (
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
             | juce::FileBrowserComponent::warnAboutOverwriting,
         [&processor] (const juce::FileChooser& chooser)

@@ -27,7 +27,10 @@ public:
 
     // The menu's load and save: an asynchronous file chooser on the message thread, then LoadPreset
     // or SavePreset. A failed save is reported in a message box; a preset that cannot be loaded too.
-    // The processor must outlive the chooser (it outlives every editor).
     static void LoadPresetFromFile (juce::AudioProcessor& processor);
     static void SavePresetToFile (juce::AudioProcessor& processor);
+    // Closes a chooser still open for processor, unanswered; the processor's destructor calls it so
+    // that a chooser outliving its plug-in never loads into or saves from a deleted processor.
+    // Message thread (elsewhere it does nothing).
+    static void CloseChooserOf (const juce::AudioProcessor& processor);
 };

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 #include "MenusTestSupport.h"
 
+#include "engine/PresetFiles.h"
 #include "ui/frame/MainMenuBar.h"
 
 using namespace menustest;
@@ -124,4 +125,28 @@ TEST_F (PresetMenu, SavedThroughTheChooserAndLoadedBackEvenAfterTheEditorClosed)
     CloseEditor();
     ASSERT_TRUE (AnswerChooser (file));
     EXPECT_NEAR (rate.getValue(), 0.3f, 1e-6);
+}
+
+// A host may delete the plug-in while the chooser it opened is still up: the chooser goes with it,
+// and nothing is ever loaded into (or saved from) the deleted processor.
+TEST (PresetChooser, ClosesWhenItsPluginIsDeleted)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const testhome::TempHome home;
+
+    for (const bool load : { true, false })
+    {
+        auto processor = std::make_unique<OlvarinAudioProcessor>();
+        if (load)
+            PresetFiles::LoadPresetFromFile (*processor);
+        else
+            PresetFiles::SavePresetToFile (*processor);
+
+        ASSERT_TRUE (PumpUntil ([] { return OpenChooser() != nullptr; }, 5000));
+        processor.reset();
+        EXPECT_TRUE (PumpUntil ([] { return OpenChooser() == nullptr; }, 5000)) << (load ? "load" : "save");
+        DrainMessages();
+    }
 }
