@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real-host tests: the LV2 descriptions under lilv, the LV2 builds in jalv on JACK, the
-# instrument build in Ardour as LV2 and VST3. A test whose host program is not installed prints a
-# SKIPPED line and counts as passed; any other failure fails the run. Each test has a time limit.
+# instrument build in Ardour as LV2 and VST3, the editor in the hosts and its screenshots. A test whose
+# host program is not installed prints a SKIPPED line and counts as passed; any other failure fails
+# the run. Each test has a time limit.
 #
 # usage: run-all.sh BUILD_DIR    (BUILD_DIR holds plugins/LV2 and plugins/VST3)
 set -uo pipefail
@@ -16,7 +17,7 @@ for bundle in LV2/Olvarin7391.lv2 LV2/Olvarin7391Kesta.lv2 LV2/Olvarin7391Vorn.l
 done
 
 passed=0 skipped=0 failed=()
-for test in check-lv2info run-jalv run-ardour run-editors; do
+for test in check-lv2info run-jalv run-ardour run-editors run-screenshots; do
     echo "--- $test"
     output=$(timeout --kill-after=10 600 "$here/$test.sh" "$build_dir" 2>&1)
     status=$?

@@ -1,0 +1,76 @@
+#pragma once
+
+// Loads the built instrument bundle (VST3 or LV2) the way a host does, through JUCE's plug-in
+// hosting. Message thread only: JUCE's hosting creates instances and editors there.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
+#include <memory>
+
+namespace builtplugin
+{
+inline int IgnoreXError (void*, void*) { return 0; }
+
+// Xvfb runs no window manager, and a hosted editor's window asks for properties that one would set;
+// Xlib's default error handler would end the host on those errors. A plug-in's own copy of the
+// framework may put the default handler back when its last window goes, so call this again after
+// every editor opened or closed.
+inline void IgnoreXErrors()
+{
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
+            setHandler (IgnoreXError);
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> Load (juce::AudioPluginFormatManager& formats,
+                                                         const juce::File& pluginDir, const juce::String& formatName,
+                                                         double sampleRate, int blockSize, juce::String& error)
+{
+    if (formats.getNumFormats() == 0)
+        formats.addDefaultFormats();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+
+        if (formatName == "LV2")
+        {
+            // JUCE's LV2 hosting ignores LV2_PATH: it knows only the folders it was told to search.
+            format->searchPathsForPlugins (juce::FileSearchPath (pluginDir.getChildFile ("LV2").getFullPathName()), false, false);
+            format->findAllTypesForFile (found, "https://quorvane.org/plugins/olvarin7391");
+        }
+        else
+        {
+            // A VST3 is found only by its canonical bundle path.
+            format->findAllTypesForFile (found, pluginDir.getChildFile ("VST3").getChildFile ("Olvarin7391.vst3")
+                                                    .getLinkedTarget().getFullPathName());
+        }
+    }
+
+    if (found.isEmpty())
+    {
+        error = "no " + formatName + " bundle of the instrument build under " + pluginDir.getFullPathName();
+        return nullptr;
+    }
+
+    auto plugin = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+
+    // Every bus enabled, the main input following the main output, as the in-process test host has
+    // it: then every port of the plug-in is connected.
+    if (plugin != nullptr && plugin->getBusCount (false) > 0)
+    {
+        auto layout = plugin->getBusesLayout();
+        for (auto& bus : layout.inputBuses)
+            bus = juce::AudioChannelSet::stereo();
+        for (auto& bus : layout.outputBuses)
+            bus = juce::AudioChannelSet::stereo();
+        plugin->setBusesLayout (layout);
+    }
+
+    return plugin;
+}
+} // namespace builtplugin
