@@ -25,10 +25,22 @@ for sanitizer in address thread; do
     cmake -S . -B "$dir" -G Ninja "${build_type[@]}" -DOLVARIN_SANITIZE=$sanitizer \
           -DOLVARIN_BUILD_PLUGINS=OFF -DOLVARIN_BUILD_BENCHMARKS=OFF
     cmake --build "$dir" --target olvarin_tests -j "$jobs"
+    # Under AddressSanitizer the editor's tests (opening and closing it, a hundred times while blocks
+    # run among them) run apart, with leak detection on; the rest without it.
+    leak_checked=()
+    [ "$sanitizer" = address ] && leak_checked=(-E '^EditorFixture\.')
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-        run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$log_dir/ctest-$sanitizer.log"
+        run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${leak_checked[@]}" | tee "$log_dir/ctest-$sanitizer.log"
+    if [ "$sanitizer" = address ]; then
+        echo "--- address sanitizer, leaks included: the editor's tests"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^EditorFixture\.' \
+            | tee "$log_dir/ctest-address-leaks.log"
+        grep -q 'tests passed' "$log_dir/ctest-address-leaks.log" || { echo "no editor test ran with leak detection"; exit 1; }
+    fi
 done
 
 echo "--- fuzzers (${fuzz_seconds}s each)"

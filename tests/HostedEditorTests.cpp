@@ -55,6 +55,14 @@ bool PumpUntil (Predicate done, int limitMs)
     return true;
 }
 
+// Dispatches every message already queued (bounded, against a loop that keeps posting).
+void DrainMessages()
+{
+    builtplugin::IgnoreXErrors();
+
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
 juce::AudioProcessorParameter* FindParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())
@@ -134,6 +142,11 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileBlocksRun)
         rate->setValueNotifyingHost ((float) (round % 10) / 10.0f);
         PumpMessages (round % 20 == 0 ? 90 : 1);
 
+        // JUCE 7.0.5's XEmbedComponent (the host side of the embedded window) answers the plug-in
+        // window's own resize with an asynchronous call that captures it without a guard: closing
+        // the editor while that call is queued would run it on a deleted object. A host's message
+        // loop has run what is queued before the user's click that closes the editor; so does this.
+        DrainMessages();
         editor.reset();
         builtplugin::IgnoreXErrors();
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
