@@ -72,6 +72,16 @@ void ShowWarningBox (const juce::String& title, const juce::String& message)
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
+
+// JUCE's MemoryBlock assignment hands memcpy a null pointer when the source is empty (undefined
+// behaviour); a sequencer may well give an empty state.
+void CopyState (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
+{
+    if (source.isEmpty())
+        destination.reset();
+    else
+        destination = source;
+}
 } // namespace
 
 //==============================================================================
@@ -319,7 +329,7 @@ bool CaldrinPlugin::TakeHostedState (juce::MemoryBlock& state, bool& editorOpen)
     editorOpen = instance->getActiveEditor() != nullptr;
 
     const std::lock_guard<std::mutex> lock (stateCopyLock);
-    stateCopy = state;
+    CopyState (stateCopy, state);
     stateCopyEditorOpen = editorOpen;
     haveStateCopy = true;
     return true;
@@ -332,7 +342,7 @@ bool CaldrinPlugin::CopyOfHostedState (juce::MemoryBlock& state, bool& editorOpe
     if (! haveStateCopy)
         return false;
 
-    state = stateCopy;
+    CopyState (state, stateCopy);
     editorOpen = stateCopyEditorOpen;
     return true;
 }
