@@ -15,8 +15,10 @@ log_dir=${OLVARIN_CTEST_LOG_DIR:-$(mktemp -d)}
 build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
+# -noreset: by default the server resets whenever its last client leaves, and a test connecting at that
+# moment had its connection dropped under it (seen as a test killed by SIGPIPE); it also costs time.
 run_with_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 for sanitizer in address thread; do

@@ -9,8 +9,10 @@ jobs=$(nproc)
 scripts/install-deps.sh test
 
 # Tests that need an X server (menus, message boxes) run under a virtual one.
+# -noreset: by default the server resets whenever its last client leaves, and a test connecting at that
+# moment had its connection dropped under it (seen as a test killed by SIGPIPE); it also costs time.
 run_with_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 echo "=== build"

@@ -20,7 +20,7 @@ need_programs Xvfb xdotool import convert
 # fit at scale 1 and the resizer needs room to grow).
 if [ -z "${OLVARIN_EDITORS_UNDER_XVFB:-}" ]; then
     need_programs xvfb-run
-    OLVARIN_EDITORS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+    OLVARIN_EDITORS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$0" "$@"
 fi
 
 make_workdir

@@ -28,7 +28,7 @@ need_programs Xvfb xdotool xwininfo import convert compare python3
 # of its height): 1680 x 1436 at scale 2 needs a screen of at least 1680 x 1596.
 if [ -z "${OLVARIN_SHOTS_UNDER_XVFB:-}" ]; then
     need_programs xvfb-run
-    OLVARIN_SHOTS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1800x1700x24" "$0" "$@"
+    OLVARIN_SHOTS_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1800x1700x24 -noreset" "$0" "$@"
 fi
 
 references=$(cd "$HOSTS_DIR/../data/screenshots" 2> /dev/null && pwd || true)
