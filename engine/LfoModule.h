@@ -82,7 +82,12 @@ public:
     float GetOutput() const noexcept { return output; }
     const float* GetOutputAddress() const noexcept { return &output; }
 
+    // The FM input this block took (null: none); a run of steps is given its values sample by sample.
+    const float* GetBlockFmInput() const noexcept { return blockFmInput; }
+
     friend void ProcessLfo (LfoModule&, double ppq, double tempo, double denominator) noexcept;
+    friend void ProcessLfoRun (LfoModule&, double ppq, double ppqPerSample, double tempo, double denominator,
+                               const float* fmValues, float* outputs, int numSamples) noexcept;
 
 private:
     // FM input x amount x 4 gives octaves; ordinary inputs (-1..1) stay within 4. A runaway input (a
@@ -358,4 +363,26 @@ inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denomin
         lfo.StepFreePhase (ppq, hz);
 
     lfo.output = lfo.ShapeOutput (lfo.oscillator.GetPhase());
+}
+
+// numSamples steps in a row, exactly as many ProcessLfo calls would make them: the position starts at
+// ppq and grows by ppqPerSample after each step; fmValues holds the FM input's value at each step and
+// must be given whenever the block took an FM input (GetBlockFmInput), null otherwise; outputs
+// receives the output after each step. Audio thread, after BeginBlock.
+inline void ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, double tempo, double denominator,
+                           const float* fmValues, float* outputs, int numSamples) noexcept
+{
+    const float* const routed = lfo.blockFmInput;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (fmValues != nullptr)
+            lfo.blockFmInput = fmValues + i;
+
+        ProcessLfo (lfo, ppq, tempo, denominator);
+        outputs[i] = lfo.output;
+        ppq += ppqPerSample;
+    }
+
+    lfo.blockFmInput = routed;
 }
