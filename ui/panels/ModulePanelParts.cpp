@@ -4,15 +4,16 @@ namespace ModulePanelParts
 {
 namespace
 {
-constexpr juce::uint32 captionColour = 0x48ffffff;
 constexpr juce::uint32 valueColour = 0xb8ffffff;
 constexpr float textHeight = 11.0f;
 
+juce::Font PlainFont() { return juce::Font (textHeight, juce::Font::plain); }
+
 std::unique_ptr<juce::Label> MakeLabel (const juce::String& text, juce::Justification justification,
-                                        juce::uint32 colour)
+                                        const juce::Font& font, juce::uint32 colour)
 {
     auto label = std::make_unique<juce::Label> ("new label", text);
-    label->setFont (juce::Font (textHeight, juce::Font::plain));
+    label->setFont (font);
     label->setJustificationType (justification);
     label->setEditable (false, false, false);
     label->setColour (juce::Label::textColourId, juce::Colour (colour));
@@ -21,23 +22,27 @@ std::unique_ptr<juce::Label> MakeLabel (const juce::String& text, juce::Justific
 }
 } // namespace
 
-juce::Font MonoFont() { return juce::Font ("Bitstream_Mono", textHeight, juce::Font::plain); }
+juce::Font MonoFont (float height) { return juce::Font ("Bitstream_Mono", height, juce::Font::plain); }
 
 std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification)
 {
-    return MakeLabel (text, justification, captionColour);
+    return MakeCaption (text, justification, PlainFont(), captionColour);
+}
+
+std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification,
+                                          const juce::Font& font, juce::uint32 colour)
+{
+    return MakeLabel (text, justification, font, colour);
 }
 
 std::unique_ptr<juce::Label> MakeValueLabel()
 {
-    return MakeLabel ("0", juce::Justification::centred, valueColour);
+    return MakeLabel ("0", juce::Justification::centred, PlainFont(), valueColour);
 }
 
 std::unique_ptr<juce::Label> MakeTitle (const juce::String& text)
 {
-    auto title = MakeLabel (text, juce::Justification::centredLeft, captionColour);
-    title->setFont (MonoFont());
-    return title;
+    return MakeLabel (text, juce::Justification::centredLeft, MonoFont(), captionColour);
 }
 
 std::unique_ptr<juce::Slider> MakeKnob (const juce::String& name, double min, double max, double interval, double skew)
@@ -68,9 +73,10 @@ std::unique_ptr<juce::ToggleButton> MakeSwitch (const juce::String& name, const 
 }
 
 std::unique_ptr<juce::ComboBox> MakeChoiceBox (const juce::String& textWhenNothingSelected,
-                                               const juce::StringArray& items, bool editableText)
+                                               const juce::StringArray& items, bool editableText,
+                                               const juce::String& name)
 {
-    auto box = std::make_unique<juce::ComboBox> ("new combo box");
+    auto box = std::make_unique<juce::ComboBox> (name);
     box->setEditableText (editableText);
     box->setJustificationType (juce::Justification::centred);
     box->setTextWhenNothingSelected (textWhenNothingSelected);

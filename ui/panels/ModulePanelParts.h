@@ -4,20 +4,28 @@
 
 #include <memory>
 
-/** The children that the LFO, envelope and delay-slope panels are built from, each made with the
-    settings all of them share, so that a caption or a knob looks and behaves the same on every panel.
+/** The children that the module panels (LFO, envelope, delay slope, VCA, crossfader and the VCA's
+    output settings) are built from, each made with the settings all of them share, so that a caption
+    or a knob looks and behaves the same on every panel.
 
     Message thread only (they are called while a panel is constructed). Each returns a visible child
     that the caller owns and adds to itself.
 */
 namespace ModulePanelParts
 {
-    /** The typeface the titles and the LFO's captions end in; the look-and-feel maps the name onto
-        its embedded monospaced face. */
-    juce::Font MonoFont();
+    /** The colour of captions and titles: translucent white. */
+    constexpr juce::uint32 captionColour = 0x48ffffff;
 
-    /** A small translucent caption, not editable. */
+    /** The typeface the titles and most captions are set in; the look-and-feel maps the name onto its
+        embedded monospaced face. */
+    juce::Font MonoFont (float height = 11.0f);
+
+    /** A small translucent caption in the plain face, not editable. */
     std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification);
+
+    /** A caption, not editable, in its own font and colour. */
+    std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification,
+                                              const juce::Font& font, juce::uint32 colour = captionColour);
 
     /** The value readout under a knob: "0" until the knob's value is first shown, centred. The caller
         hides it once the panel is built (the readouts appear while the pointer is over their knob). */
@@ -36,5 +44,6 @@ namespace ModulePanelParts
 
     /** A choice box, its items numbered from 1 in the order given. */
     std::unique_ptr<juce::ComboBox> MakeChoiceBox (const juce::String& textWhenNothingSelected,
-                                                   const juce::StringArray& items, bool editableText = false);
+                                                   const juce::StringArray& items, bool editableText = false,
+                                                   const juce::String& name = "new combo box");
 }

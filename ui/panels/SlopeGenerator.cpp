@@ -1,8 +1,6 @@
 #include "ui/panels/SlopeGenerator.h"
 
-#include "engine/TempoSync.h"
 #include "ui/panels/ModulePanelParts.h"
-#include "ui/panels/PanelValueTexts.h"
 
 using namespace ModulePanelParts;
 
@@ -30,6 +28,7 @@ SlopeGenerator::SlopeGenerator()
     linSwitch = MakeSwitch ("delay1_lin", "LIN", curveRadioGroup);
     directionBox = MakeChoiceBox ("CURVE", { "UP", "DOWN" });
     syncSwitch = MakeSwitch ("new toggle button", "SYNC", 0);
+    timeKnobs = std::make_unique<SyncedFreeKnobPair> (*syncedTimeKnob, *freeTimeKnob, *timeValue);
 
     for (juce::Component* child : std::initializer_list<juce::Component*> {
              timeValue.get(), timeCaption.get(), title.get(), syncedTimeKnob.get(), freeTimeKnob.get(),
@@ -47,8 +46,7 @@ SlopeGenerator::SlopeGenerator()
     title->setFont (MonoFont());
 
     for (auto* knob : { syncedTimeKnob.get(), freeTimeKnob.get() })
-        knob->addMouseListener (this, true);
-    timeValue->setVisible (false);
+        readouts.Add (*knob, *timeValue);
 }
 
 SlopeGenerator::~SlopeGenerator()
@@ -91,17 +89,9 @@ void SlopeGenerator::resized()
 }
 
 //==============================================================================
-bool SlopeGenerator::IsTimeKnob (const juce::Component* component) const
-{
-    return component != nullptr && (component == syncedTimeKnob.get() || component == freeTimeKnob.get());
-}
-
 void SlopeGenerator::UpdateValueLabel()
 {
-    // The engine reads a synced time from the far end of the note-value scale.
-    const auto text = syncSwitch->getToggleState() ? TempoSync::NoteValueText (1.0f - (float) syncedTimeKnob->getValue())
-                                                   : PanelValueTexts::TimeText ((float) freeTimeKnob->getValue());
-    timeValue->setText (text, juce::dontSendNotification);
+    timeKnobs->ShowValue (syncSwitch->getToggleState());
 }
 
 void SlopeGenerator::sliderValueChanged (juce::Slider* knob)
@@ -127,13 +117,13 @@ void SlopeGenerator::sliderValueChanged (juce::Slider* knob)
 
 void SlopeGenerator::sliderDragStarted (juce::Slider* knob)
 {
-    if (IsTimeKnob (knob))
+    if (timeKnobs->Holds (knob))
         listeners.SendGestureBegin (this, timeIndex);
 }
 
 void SlopeGenerator::sliderDragEnded (juce::Slider* knob)
 {
-    if (IsTimeKnob (knob))
+    if (timeKnobs->Holds (knob))
         listeners.SendGestureEnd (this, timeIndex);
 }
 
@@ -158,31 +148,14 @@ void SlopeGenerator::buttonClicked (juce::Button* button)
     }
 }
 
-void SlopeGenerator::ShowKnobFor (bool synced)
-{
-    freeTimeKnob->setVisible (! synced);
-    syncedTimeKnob->setVisible (synced);
-}
-
 void SlopeGenerator::SyncSwitched (bool on)
 {
-    ShowKnobFor (on);
-
-    // The knob coming into view takes the value it had when it was last switched away; its own
-    // (later) change report sends that value once more when it differs from where it stood.
-    if (on)
-    {
-        syncedTimeKnob->setValue (rememberedSynced, juce::sendNotificationAsync);
-        rememberedFree = (float) freeTimeKnob->getValue();
-    }
-    else
-    {
-        freeTimeKnob->setValue (rememberedFree, juce::sendNotificationAsync);
-        rememberedSynced = (float) syncedTimeKnob->getValue();
-    }
+    // The knob coming into view takes back its own value; its own (later) change report sends that
+    // value once more when it differs from where it stood.
+    timeKnobs->SyncSwitched (on);
 
     listeners.SendParamChanged (this, syncIndex, on ? 1.0f : 0.0f);
-    listeners.SendParamChanged (this, timeIndex, (float) (on ? syncedTimeKnob : freeTimeKnob)->getValue());
+    listeners.SendParamChanged (this, timeIndex, timeKnobs->Value (on));
     UpdateValueLabel();
 }
 
@@ -198,8 +171,7 @@ void SlopeGenerator::SetParamFromProcessor (int index, float value)
     switch (index)
     {
         case timeIndex:
-            syncedTimeKnob->setValue (value, juce::dontSendNotification);
-            freeTimeKnob->setValue (value, juce::dontSendNotification);
+            timeKnobs->SetFromProcessor (value);
             UpdateValueLabel();
             break;
 
@@ -221,7 +193,7 @@ void SlopeGenerator::SetParamFromProcessor (int index, float value)
 
         case syncIndex:
             syncSwitch->setToggleState (value >= 0.5f, juce::dontSendNotification);
-            ShowKnobFor (value >= 0.5f);
+            timeKnobs->ShowKnobFor (value >= 0.5f);
             UpdateValueLabel();
             break;
 
@@ -233,12 +205,10 @@ void SlopeGenerator::SetParamFromProcessor (int index, float value)
 //==============================================================================
 void SlopeGenerator::mouseEnter (const juce::MouseEvent& event)
 {
-    if (IsTimeKnob (event.eventComponent))
-        timeValue->setVisible (true);
+    readouts.MouseEntered (event);
 }
 
 void SlopeGenerator::mouseExit (const juce::MouseEvent& event)
 {
-    if (IsTimeKnob (event.eventComponent))
-        timeValue->setVisible (false);
+    readouts.MouseExited (event);
 }

@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/frame/ComponentParamBroadcaster.h"
+#include "ui/panels/HoverReadouts.h"
+#include "ui/panels/SyncedFreeKnobPair.h"
 
 #include <memory>
 
@@ -51,8 +53,6 @@ public:
 private:
     void UpdateValueLabel();
     void SyncSwitched (bool on);
-    void ShowKnobFor (bool synced);
-    bool IsTimeKnob (const juce::Component*) const;
 
     ComponentParamBroadcaster listeners;
 
@@ -63,9 +63,8 @@ private:
     std::unique_ptr<juce::ComboBox> directionBox;
     std::unique_ptr<juce::ToggleButton> syncSwitch;
 
-    // What each time knob showed when the SYNC switch last took it out of view.
-    float rememberedSynced = 0.0f;
-    float rememberedFree = 0.0f;
+    std::unique_ptr<SyncedFreeKnobPair> timeKnobs;
+    HoverReadouts readouts { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlopeGenerator)
 };

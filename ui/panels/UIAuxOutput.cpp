@@ -1,40 +1,27 @@
 #include "ui/panels/UIAuxOutput.h"
 
 #include "engine/SysExTemplate.h"
+#include "ui/panels/ModulePanelParts.h"
 
 #include <cmath>
 #include <limits>
 
+using namespace ModulePanelParts;
+
 namespace
 {
-constexpr const char* monoTypeface = "Bitstream_Mono";
 constexpr juce::uint32 headingColour = 0x4cffffff;
 constexpr juce::uint32 dimCaptionColour = 0x25ffffff;
 constexpr juce::uint32 sysExTextColour = 0xa8ffffff;
 
-std::unique_ptr<juce::Label> MakeLabel (const juce::String& text, const juce::Font& font,
-                                        juce::Justification justification, juce::uint32 colour)
-{
-    auto label = std::make_unique<juce::Label> ("new label", text);
-    label->setFont (font);
-    label->setJustificationType (justification);
-    label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, juce::Colour (colour));
-    return label;
-}
-
+// Controller numbers and 7-bit values: typed or picked from 0..127.
 std::unique_ptr<juce::ComboBox> MakeNumberBox (const juce::String& name, const juce::String& whenNothingSelected)
 {
-    auto box = std::make_unique<juce::ComboBox> (name);
-    box->setEditableText (true);
-    box->setJustificationType (juce::Justification::centred);
-    box->setTextWhenNothingSelected (whenNothingSelected);
-    box->setTextWhenNoChoicesAvailable ("(no choices)");
-
+    juce::StringArray numbers;
     for (int n = 0; n <= UIAuxOutput::maxControllerNumber; ++n)
-        box->addItem (juce::String (n), n + 1);
+        numbers.add (juce::String (n));
 
-    return box;
+    return MakeChoiceBox (whenNothingSelected, numbers, true, name);
 }
 
 bool IsTemplateStart (const juce::String& token)
@@ -45,19 +32,16 @@ bool IsTemplateStart (const juce::String& token)
 
 UIAuxOutput::UIAuxOutput()
 {
-    const juce::Font mono11 (monoTypeface, 11.0f, juce::Font::plain);
+    const auto centred = juce::Justification::centred;
+    const auto left = juce::Justification::centredLeft;
 
-    title = MakeLabel ("CV > AUX1", juce::Font (monoTypeface, 15.0f, juce::Font::plain),
-                       juce::Justification::centredLeft, headingColour);
-    commandCaption = MakeLabel ("COMMAND\n", mono11, juce::Justification::centred, dimCaptionColour);
-    sysExCaption = MakeLabel ("SYSEX", mono11, juce::Justification::centredLeft, headingColour);
+    title = MakeCaption ("CV > AUX1", left, MonoFont (15.0f), headingColour);
+    commandCaption = MakeCaption ("COMMAND\n", centred, MonoFont(), dimCaptionColour);
+    sysExCaption = MakeCaption ("SYSEX", left, MonoFont(), headingColour);
 
-    sysExField = std::make_unique<juce::Label> ("new label", "label text");
-    sysExField->setFont (juce::Font (11.0f));
-    sysExField->setJustificationType (juce::Justification::centredLeft);
+    sysExField = MakeCaption ("label text", left, juce::Font (11.0f), sysExTextColour);
     sysExField->setEditable (true, true, false);
     sysExField->setColour (juce::Label::backgroundColourId, juce::Colour (sysExNeutralColour));
-    sysExField->setColour (juce::Label::textColourId, juce::Colour (sysExTextColour));
     sysExField->setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
     sysExField->setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     sysExField->setComponentID ("sysExField");
@@ -65,9 +49,7 @@ UIAuxOutput::UIAuxOutput()
     ccMsbBox = MakeNumberBox ("selectBox_midiCC", "Sync Mode");
     ccMsbBox->setComponentID ("ccMsb");
 
-    hiResToggle = std::make_unique<juce::ToggleButton> ("new toggle button");
-    hiResToggle->setButtonText ("HI RES");
-    hiResToggle->setColour (juce::ToggleButton::textColourId, juce::Colour (headingColour));
+    hiResToggle = MakeSwitch ("new toggle button", "HI RES", 0, headingColour);
     hiResToggle->setComponentID ("hiRes");
 
     ccLsbBox = MakeNumberBox ("selectBox_midiCC", "Sync Mode");
@@ -77,23 +59,16 @@ UIAuxOutput::UIAuxOutput()
     maxBox = MakeNumberBox ("selectBox_maxVal", "127");
     maxBox->setComponentID ("rangeMax");
 
-    minCaption = MakeLabel ("MIN", mono11, juce::Justification::centred, dimCaptionColour);
-    maxCaption = MakeLabel ("MAX", mono11, juce::Justification::centred, dimCaptionColour);
-    ccMsbCaption = MakeLabel ("CC MSB\n", mono11, juce::Justification::centred, dimCaptionColour);
-    ccLsbCaption = MakeLabel ("CC LSB", mono11, juce::Justification::centred, dimCaptionColour);
-    valueRangeCaption = MakeLabel ("VALUE RANGE\n", mono11, juce::Justification::centredLeft, headingColour);
-    midiCaption = MakeLabel ("MIDI", mono11, juce::Justification::centredLeft, headingColour);
+    minCaption = MakeCaption ("MIN", centred, MonoFont(), dimCaptionColour);
+    maxCaption = MakeCaption ("MAX", centred, MonoFont(), dimCaptionColour);
+    ccMsbCaption = MakeCaption ("CC MSB\n", centred, MonoFont(), dimCaptionColour);
+    ccLsbCaption = MakeCaption ("CC LSB", centred, MonoFont(), dimCaptionColour);
+    valueRangeCaption = MakeCaption ("VALUE RANGE\n", left, MonoFont(), headingColour);
+    midiCaption = MakeCaption ("MIDI", left, MonoFont(), headingColour);
 
-    cvRangeBox = std::make_unique<juce::ComboBox> ("selectBox_CVoutputMode");
-    cvRangeBox->setEditableText (true);
-    cvRangeBox->setJustificationType (juce::Justification::centred);
-    cvRangeBox->setTextWhenNothingSelected ("-1 <> +1");
-    cvRangeBox->setTextWhenNoChoicesAvailable ("(no choices)");
-    cvRangeBox->addItem ("-1 <> +1", 1);
-    cvRangeBox->addItem ("+0 <> +1", 2);
-    cvRangeBox->addItem ("-1 <> -0", 3);
+    cvRangeBox = MakeChoiceBox ("-1 <> +1", { "-1 <> +1", "+0 <> +1", "-1 <> -0" }, true, "selectBox_CVoutputMode");
     cvRangeBox->setComponentID ("cvRange");
-    cvRangeCaption = MakeLabel ("CV OUTPUT RANGE", juce::Font (10.0f), juce::Justification::centredLeft, headingColour);
+    cvRangeCaption = MakeCaption ("CV OUTPUT RANGE", left, juce::Font (10.0f), headingColour);
 
     for (auto* child : std::initializer_list<juce::Component*> {
              title.get(), commandCaption.get(), sysExCaption.get(), sysExField.get(), ccMsbBox.get(),

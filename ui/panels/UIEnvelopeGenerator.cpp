@@ -1,6 +1,5 @@
 #include "ui/panels/UIEnvelopeGenerator.h"
 
-#include "engine/TempoSync.h"
 #include "ui/panels/ModulePanelParts.h"
 #include "ui/panels/PanelValueTexts.h"
 
@@ -44,9 +43,9 @@ UIEnvelopeGenerator::UIEnvelopeGenerator()
              freeAttackKnob.get(), sustainKnob.get(), freeReleaseKnob.get(), syncedDecayKnob.get() })
         addAndMakeVisible (child);
 
-    timePairs = { TimePair { attackIndex, syncedAttackKnob.get(), freeAttackKnob.get(), attackValue.get() },
-                  TimePair { decayIndex, syncedDecayKnob.get(), freeDecayKnob.get(), decayValue.get() },
-                  TimePair { releaseIndex, syncedReleaseKnob.get(), freeReleaseKnob.get(), releaseValue.get() } };
+    timeParameters.push_back ({ attackIndex, { *syncedAttackKnob, *freeAttackKnob, *attackValue } });
+    timeParameters.push_back ({ decayIndex, { *syncedDecayKnob, *freeDecayKnob, *decayValue } });
+    timeParameters.push_back ({ releaseIndex, { *syncedReleaseKnob, *freeReleaseKnob, *releaseValue } });
 
     const std::initializer_list<juce::Slider*> knobs { syncedReleaseKnob.get(), syncedAttackKnob.get(),
                                                        freeDecayKnob.get(), freeAttackKnob.get(), sustainKnob.get(),
@@ -59,10 +58,14 @@ UIEnvelopeGenerator::UIEnvelopeGenerator()
     setSize (600, 400);
     title->setFont (MonoFont());
 
-    for (auto* knob : knobs)
-        knob->addMouseListener (this, true);
-    for (auto* readout : { attackValue.get(), decayValue.get(), sustainValue.get(), releaseValue.get() })
-        readout->setVisible (false);
+    const std::pair<juce::Slider*, juce::Label*> readoutOfKnob[] {
+        { syncedAttackKnob.get(), attackValue.get() },   { freeAttackKnob.get(), attackValue.get() },
+        { syncedDecayKnob.get(), decayValue.get() },     { freeDecayKnob.get(), decayValue.get() },
+        { sustainKnob.get(), sustainValue.get() },
+        { syncedReleaseKnob.get(), releaseValue.get() }, { freeReleaseKnob.get(), releaseValue.get() }
+    };
+    for (const auto& [knob, readout] : readoutOfKnob)
+        readouts.Add (*knob, *readout);
 }
 
 UIEnvelopeGenerator::~UIEnvelopeGenerator()
@@ -118,22 +121,10 @@ int UIEnvelopeGenerator::IndexOf (const juce::Component* knob) const
 {
     if (knob == sustainKnob.get())
         return sustainIndex;
-    for (const auto& pair : timePairs)
-        if (knob == pair.synced || knob == pair.free)
-            return pair.index;
+    for (const auto& time : timeParameters)
+        if (time.knobs.Holds (knob))
+            return time.index;
     return -1;
-}
-
-juce::Label* UIEnvelopeGenerator::ReadoutOf (int index) const
-{
-    switch (index)
-    {
-        case attackIndex:  return attackValue.get();
-        case decayIndex:   return decayValue.get();
-        case sustainIndex: return sustainValue.get();
-        case releaseIndex: return releaseValue.get();
-        default:           return nullptr;
-    }
 }
 
 void UIEnvelopeGenerator::UpdateValueLabel (int index)
@@ -144,15 +135,9 @@ void UIEnvelopeGenerator::UpdateValueLabel (int index)
         return;
     }
 
-    for (const auto& pair : timePairs)
-        if (pair.index == index)
-        {
-            // The engine reads a synced time from the far end of the note-value scale.
-            const auto text = syncSwitch->getToggleState()
-                                ? TempoSync::NoteValueText (1.0f - (float) pair.synced->getValue())
-                                : PanelValueTexts::TimeText ((float) pair.free->getValue());
-            pair.readout->setText (text, juce::dontSendNotification);
-        }
+    for (auto& time : timeParameters)
+        if (time.index == index)
+            time.knobs.ShowValue (syncSwitch->getToggleState());
 }
 
 void UIEnvelopeGenerator::sliderValueChanged (juce::Slider* knob)
@@ -195,36 +180,20 @@ void UIEnvelopeGenerator::buttonClicked (juce::Button* button)
 
 void UIEnvelopeGenerator::ShowKnobsFor (bool synced)
 {
-    for (const auto& pair : timePairs)
-    {
-        pair.free->setVisible (! synced);
-        pair.synced->setVisible (synced);
-    }
+    for (auto& time : timeParameters)
+        time.knobs.ShowKnobFor (synced);
 }
 
 void UIEnvelopeGenerator::SyncSwitched (bool on)
 {
-    ShowKnobsFor (on);
-
-    // The knob coming into view takes the value it had when it was last switched away; its own
-    // (later) change report sends that value once more when it differs from where it stood.
-    for (auto& pair : timePairs)
-    {
-        if (on)
-        {
-            pair.synced->setValue (pair.rememberedSynced, juce::sendNotificationAsync);
-            pair.rememberedFree = (float) pair.free->getValue();
-        }
-        else
-        {
-            pair.free->setValue (pair.rememberedFree, juce::sendNotificationAsync);
-            pair.rememberedSynced = (float) pair.synced->getValue();
-        }
-    }
+    // Each knob coming into view takes back its own value; its own (later) change report sends that
+    // value once more when it differs from where it stood.
+    for (auto& time : timeParameters)
+        time.knobs.SyncSwitched (on);
 
     listeners.SendParamChanged (this, syncedIndex, on ? 1.0f : 0.0f);
-    for (const auto& pair : timePairs)
-        listeners.SendParamChanged (this, pair.index, (float) (on ? pair.synced : pair.free)->getValue());
+    for (const auto& time : timeParameters)
+        listeners.SendParamChanged (this, time.index, time.knobs.Value (on));
 
     for (int index : { attackIndex, decayIndex, sustainIndex, releaseIndex })
         UpdateValueLabel (index);
@@ -238,13 +207,10 @@ void UIEnvelopeGenerator::SetParamFromProcessor (int index, float value)
         case attackIndex:
         case decayIndex:
         case releaseIndex:
-            for (const auto& pair : timePairs)
-                if (pair.index == index)
-                {
-                    // The synced knob limits the value to its own range; the engine keeps the value.
-                    pair.synced->setValue (value, juce::dontSendNotification);
-                    pair.free->setValue (value, juce::dontSendNotification);
-                }
+            // The synced knob limits the value to its own range; the engine keeps the value.
+            for (auto& time : timeParameters)
+                if (time.index == index)
+                    time.knobs.SetFromProcessor (value);
             UpdateValueLabel (index);
             break;
 
@@ -274,12 +240,10 @@ void UIEnvelopeGenerator::SetParamFromProcessor (int index, float value)
 //==============================================================================
 void UIEnvelopeGenerator::mouseEnter (const juce::MouseEvent& event)
 {
-    if (auto* readout = ReadoutOf (IndexOf (event.eventComponent)))
-        readout->setVisible (true);
+    readouts.MouseEntered (event);
 }
 
 void UIEnvelopeGenerator::mouseExit (const juce::MouseEvent& event)
 {
-    if (auto* readout = ReadoutOf (IndexOf (event.eventComponent)))
-        readout->setVisible (false);
+    readouts.MouseExited (event);
 }

@@ -3,9 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/frame/ComponentParamBroadcaster.h"
+#include "ui/panels/HoverReadouts.h"
+#include "ui/panels/SyncedFreeKnobPair.h"
 
-#include <array>
 #include <memory>
+#include <vector>
 
 /** One envelope generator's controls: attack, decay, sustain, release, curve and sync.
 
@@ -45,22 +47,17 @@ public:
     void buttonClicked (juce::Button*) override;
 
 private:
-    /** Attack, decay or release: two knobs in one place, and what each showed when last switched away. */
-    struct TimePair
+    /** Attack, decay or release: its parameter index and its two knobs. */
+    struct TimeParameter
     {
         int index;
-        juce::Slider* synced;
-        juce::Slider* free;
-        juce::Label* readout;
-        float rememberedSynced = 0.0f;
-        float rememberedFree = 0.0f;
+        SyncedFreeKnobPair knobs;
     };
 
     void UpdateValueLabel (int index);
     void SyncSwitched (bool on);
     void ShowKnobsFor (bool synced);
     int IndexOf (const juce::Component* knob) const;
-    juce::Label* ReadoutOf (int index) const;
 
     ComponentParamBroadcaster listeners;
 
@@ -71,7 +68,8 @@ private:
     std::unique_ptr<juce::ToggleButton> expSwitch, linSwitch, syncSwitch;
     std::unique_ptr<juce::Slider> freeDecayKnob, freeAttackKnob, sustainKnob, freeReleaseKnob, syncedDecayKnob;
 
-    std::array<TimePair, 3> timePairs;
+    std::vector<TimeParameter> timeParameters;
+    HoverReadouts readouts { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIEnvelopeGenerator)
 };

@@ -90,13 +90,14 @@ UILfo::UILfo()
         caption->setFont (MonoFont());
     title->setFont (MonoFont());
 
-    for (auto* knob : { freeRateKnob.get(), syncedRateKnob.get(), phaseKnob.get(), fmKnob.get() })
-        knob->addMouseListener (this, true);
+    readouts.Add (*freeRateKnob, *rateValue);
+    readouts.Add (*syncedRateKnob, *rateValue);
+    readouts.Add (*phaseKnob, *phaseValue);
+    readouts.Add (*fmKnob, *fmValue);
 
-    for (auto* hidden : { (juce::Component*) phaseValue.get(), (juce::Component*) fmValue.get(),
-                          (juce::Component*) rateValue.get(), (juce::Component*) syncedRateKnob.get(),
-                          (juce::Component*) cycleNoteBox.get(), (juce::Component*) ratioNumBox.get(),
-                          (juce::Component*) ratioDenumBox.get(), (juce::Component*) ratioCaption.get() })
+    for (auto* hidden : { (juce::Component*) syncedRateKnob.get(), (juce::Component*) cycleNoteBox.get(),
+                          (juce::Component*) ratioNumBox.get(), (juce::Component*) ratioDenumBox.get(),
+                          (juce::Component*) ratioCaption.get() })
         hidden->setVisible (false);
 }
 
@@ -157,17 +158,6 @@ int UILfo::KnobIndex (const juce::Slider* knob) const
     if (knob == phaseKnob.get())
         return startAngleIndex;
     return -1;
-}
-
-juce::Label* UILfo::ReadoutOf (const juce::Component* knob) const
-{
-    if (knob == syncedRateKnob.get() || knob == freeRateKnob.get())
-        return rateValue.get();
-    if (knob == fmKnob.get())
-        return fmValue.get();
-    if (knob == phaseKnob.get())
-        return phaseValue.get();
-    return nullptr;
 }
 
 void UILfo::UpdateValueLabel (Readout which)
@@ -431,12 +421,10 @@ void UILfo::SetParamFromProcessor (int index, float value)
 //==============================================================================
 void UILfo::mouseEnter (const juce::MouseEvent& event)
 {
-    if (auto* readout = ReadoutOf (event.eventComponent))
-        readout->setVisible (true);
+    readouts.MouseEntered (event);
 }
 
 void UILfo::mouseExit (const juce::MouseEvent& event)
 {
-    if (auto* readout = ReadoutOf (event.eventComponent))
-        readout->setVisible (false);
+    readouts.MouseExited (event);
 }

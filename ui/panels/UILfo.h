@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui/frame/ComponentParamBroadcaster.h"
+#include "ui/panels/HoverReadouts.h"
 
 #include <memory>
 
@@ -57,7 +58,6 @@ private:
     void RetriggerModeChanged();
     void FrequencyModeChanged();
     int KnobIndex (const juce::Slider* knob) const;
-    juce::Label* ReadoutOf (const juce::Component* knob) const;
     /** The ratio a box's text stands for, limited to what the engine accepts. */
     static int RatioOf (const juce::ComboBox& box);
 
@@ -74,6 +74,8 @@ private:
     std::unique_ptr<juce::Label> title;
     std::unique_ptr<juce::ComboBox> retriggerBox, frequencyModeBox, ratioNumBox, ratioDenumBox;
     std::unique_ptr<juce::Label> ratioCaption;
+
+    HoverReadouts readouts { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UILfo)
 };

@@ -2,50 +2,24 @@
 
 #include "engine/MidiOutManager.h"
 #include "engine/OlvarinAudioProcessor.h"
+#include "ui/panels/ModulePanelParts.h"
+#include "ui/panels/PanelValueTexts.h"
 #include "ui/panels/UIAuxOutput.h"
+
+using namespace ModulePanelParts;
 
 namespace
 {
-constexpr const char* monoTypeface = "Bitstream_Mono";
-constexpr juce::uint32 captionColour = 0x48ffffff;
-constexpr juce::uint32 valueColour = 0xb8ffffff;
 constexpr juce::uint32 iconNormalColour = 0x48ffffff;
 constexpr juce::uint32 iconOverColour = 0xa8ffffff;
 constexpr juce::uint32 iconPressedColour = 0xff4dc1eb;
 constexpr float dimmedCaptionAlpha = 0.5f;
 
-std::unique_ptr<juce::Label> MakeValueLabel()
+// Each knob runs up to 1 in steps of 0.01; a double click returns it to its resting value.
+std::unique_ptr<juce::Slider> MakeVcaKnob (const juce::String& name, double minimum, double doubleClickValue)
 {
-    auto label = std::make_unique<juce::Label> ("new label", "0");
-    label->setFont (juce::Font (11.0f));
-    label->setJustificationType (juce::Justification::centred);
-    label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, juce::Colour (valueColour));
-    return label;
-}
-
-std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification)
-{
-    auto label = std::make_unique<juce::Label> ("new label", text);
-    label->setFont (juce::Font (monoTypeface, 11.0f, juce::Font::plain));
-    label->setJustificationType (justification);
-    label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-    return label;
-}
-
-std::unique_ptr<juce::Slider> MakeKnob (const juce::String& name, double minimum, double doubleClickValue,
-                                        juce::uint32 textColour)
-{
-    auto knob = std::make_unique<juce::Slider> (name);
-    knob->setRange (minimum, 1.0, 0.01);
+    auto knob = MakeKnob (name, minimum, 1.0, 0.01);
     knob->setDoubleClickReturnValue (true, doubleClickValue);
-    knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 10);
-    knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x7fffffffu));
-    knob->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x66ffffffu));
-    knob->setColour (juce::Slider::textBoxTextColourId, juce::Colour (textColour));
-    knob->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00ffffffu));
     return knob;
 }
 
@@ -122,15 +96,15 @@ UIVca::UIVca (OlvarinAudioProcessor* processorToUse)
     ctrlValue = MakeValueLabel();
     src2Value = MakeValueLabel();
     src1Value = MakeValueLabel();
-    gainKnob = MakeKnob ("base_value", 0.0, 0.5, 0xffcdcdcd);
-    ctrlKnob = MakeKnob ("slider_fm_in_amount", -1.0, 0.0, 0xffcdcdcd);
-    src1Knob = MakeKnob ("slider_am_in_amount", 0.0, 0.5, 0xffcbcbcb);
-    srcCaption = MakeCaption ("1  SRC  2\n\n", juce::Justification::centred);
-    ctrlCaption = MakeCaption ("CTRL\n", juce::Justification::centred);
-    src2Knob = MakeKnob ("slider_am_in_amount", 0.0, 0.5, 0xffcdcdcd);
-    gainCaption = MakeCaption ("GAIN", juce::Justification::centred);
+    gainKnob = MakeVcaKnob ("base_value", 0.0, 0.5);
+    ctrlKnob = MakeVcaKnob ("slider_fm_in_amount", -1.0, 0.0);
+    src1Knob = MakeVcaKnob ("slider_am_in_amount", 0.0, 0.5);
+    srcCaption = MakeCaption ("1  SRC  2\n\n", juce::Justification::centred, MonoFont());
+    ctrlCaption = MakeCaption ("CTRL\n", juce::Justification::centred, MonoFont());
+    src2Knob = MakeVcaKnob ("slider_am_in_amount", 0.0, 0.5);
+    gainCaption = MakeCaption ("GAIN", juce::Justification::centred, MonoFont());
 
-    title = MakeCaption ("vca", juce::Justification::centredLeft);
+    title = MakeTitle ("vca");
     title->setEditable (true, true, false);
     title->setColour (juce::Label::textWhenEditingColourId, juce::Colours::black);
     title->setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
@@ -141,7 +115,7 @@ UIVca::UIVca (OlvarinAudioProcessor* processorToUse)
     powerButton->setComponentID ("power");
     settingsButton = MakeIconButton (CogIcon());
     settingsButton->setComponentID ("settings");
-    outCaption = MakeCaption ("OUT\n", juce::Justification::centred);
+    outCaption = MakeCaption ("OUT\n", juce::Justification::centred, MonoFont());
     scopeButton = MakeIconButton (PulseIcon());
     scopeButton->setComponentID ("scope");
 
@@ -164,8 +138,7 @@ UIVca::UIVca (OlvarinAudioProcessor* processorToUse)
     for (const auto& knob : knobs)
     {
         knob.slider->addListener (this);
-        knob.slider->addMouseListener (this, true);
-        knob.valueLabel->setVisible (false);
+        readouts.Add (*knob.slider, *knob.valueLabel);
     }
 
     for (auto* button : { powerButton.get(), settingsButton.get(), scopeButton.get() })
@@ -318,10 +291,9 @@ void UIVca::SetMidiSettingsView (bool show)
     auxOutput->setVisible (show);
 
     for (const auto& knob : knobs)
-    {
         knob.slider->setVisible (! show);
-        knob.valueLabel->setVisible (false);
-    }
+
+    readouts.HideAll();
 
     gainCaption->setVisible (! show);
 
@@ -397,7 +369,7 @@ void UIVca::sliderValueChanged (juce::Slider* slider)
 
 void UIVca::ShowKnobValue (const Knob& knob)
 {
-    knob.valueLabel->setText (juce::String (knob.slider->getValue(), 2), juce::dontSendNotification);
+    knob.valueLabel->setText (PanelValueTexts::LevelText ((float) knob.slider->getValue()), juce::dontSendNotification);
 }
 
 void UIVca::sliderDragStarted (juce::Slider* slider)
@@ -441,14 +413,12 @@ void UIVca::labelTextChanged (juce::Label* label)
 //==============================================================================
 void UIVca::mouseEnter (const juce::MouseEvent& e)
 {
-    if (const auto* knob = FindKnob (e.eventComponent))
-        knob->valueLabel->setVisible (true);
+    readouts.MouseEntered (e);
 }
 
 void UIVca::mouseExit (const juce::MouseEvent& e)
 {
-    if (const auto* knob = FindKnob (e.eventComponent))
-        knob->valueLabel->setVisible (false);
+    readouts.MouseExited (e);
 }
 
 void UIVca::paint (juce::Graphics&)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/frame/ComponentParamBroadcaster.h"
+#include "ui/panels/HoverReadouts.h"
 
 class OlvarinAudioProcessor;
 class MidiOutManager;
@@ -99,8 +100,9 @@ private:
     std::unique_ptr<juce::Label> outCaption;
     std::unique_ptr<juce::ShapeButton> scopeButton;
 
-    // The four knobs with their value labels and indices, for the shared slider and hover handling.
+    // The four knobs with their value labels and indices, for the shared slider handling.
     std::array<Knob, 4> knobs {};
+    HoverReadouts readouts { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIVca)
 };

@@ -1,52 +1,36 @@
 #include "ui/panels/UIXFade.h"
 
+#include "ui/panels/ModulePanelParts.h"
+#include "ui/panels/PanelValueTexts.h"
+
+using namespace ModulePanelParts;
+
 namespace
 {
-constexpr const char* monoTypeface = "Bitstream_Mono";
-constexpr juce::uint32 captionColour = 0x48ffffff;
-constexpr juce::uint32 valueColour = 0xb8ffffff;
-
-std::unique_ptr<juce::Label> MakeLabel (const juce::String& text, const juce::Font& font,
-                                        juce::Justification justification, juce::uint32 colour)
+// Bipolar: the centre, where a double click returns it, is the parameter's middle.
+std::unique_ptr<juce::Slider> MakeBipolarKnob (const juce::String& name)
 {
-    auto label = std::make_unique<juce::Label> ("new label", text);
-    label->setFont (font);
-    label->setJustificationType (justification);
-    label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, juce::Colour (colour));
-    return label;
-}
-
-std::unique_ptr<juce::Slider> MakeKnob (const juce::String& name, juce::uint32 textColour)
-{
-    auto knob = std::make_unique<juce::Slider> (name);
-    knob->setRange (-1.0, 1.0, 0.01);
+    auto knob = MakeKnob (name, -1.0, 1.0, 0.01);
     knob->setDoubleClickReturnValue (true, 0.0);
-    knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 50, 10);
-    knob->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x7fffffffu));
-    knob->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x66ffffffu));
-    knob->setColour (juce::Slider::textBoxTextColourId, juce::Colour (textColour));
-    knob->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00ffffffu));
     return knob;
 }
 }
 
 UIXFade::UIXFade()
 {
-    const juce::Font mono11 (monoTypeface, 11.0f, juce::Font::plain);
+    const auto centred = juce::Justification::centred;
 
-    outValue = MakeLabel ("0", juce::Font (11.0f), juce::Justification::centred, valueColour);
-    mixValue = MakeLabel ("0", juce::Font (11.0f), juce::Justification::centred, valueColour);
-    ctrlValue = MakeLabel ("0", juce::Font (11.0f), juce::Justification::centred, valueColour);
-    ctrlKnob = MakeKnob ("slider_fm_in_amount", 0xffcdcdcd);
-    mixKnob = MakeKnob ("slider_am_in_amount", 0xffcbcbcb);
-    srcCaption = MakeLabel ("1 SRC 2\n\n", mono11, juce::Justification::centred, captionColour);
-    ctrlCaption = MakeLabel ("CTRL\n", mono11, juce::Justification::centred, captionColour);
-    title = MakeLabel ("X-FADER", mono11, juce::Justification::centredLeft, captionColour);
-    outCaption = MakeLabel ("OUT\n", mono11, juce::Justification::centred, captionColour);
-    mixCaption = MakeLabel ("MIX", juce::Font (11.0f), juce::Justification::centred, captionColour);
-    outKnob = MakeKnob ("slider_fm_in_amount", 0xffcdcdcd);
+    outValue = MakeValueLabel();
+    mixValue = MakeValueLabel();
+    ctrlValue = MakeValueLabel();
+    ctrlKnob = MakeBipolarKnob ("slider_fm_in_amount");
+    mixKnob = MakeBipolarKnob ("slider_am_in_amount");
+    srcCaption = MakeCaption ("1 SRC 2\n\n", centred, MonoFont());
+    ctrlCaption = MakeCaption ("CTRL\n", centred, MonoFont());
+    title = MakeTitle ("X-FADER");
+    outCaption = MakeCaption ("OUT\n", centred, MonoFont());
+    mixCaption = MakeCaption ("MIX", centred);
+    outKnob = MakeBipolarKnob ("slider_fm_in_amount");
 
     ctrlKnob->setComponentID ("ctrl");
     mixKnob->setComponentID ("mix");
@@ -64,8 +48,7 @@ UIXFade::UIXFade()
     for (const auto& knob : knobs)
     {
         knob.slider->addListener (this);
-        knob.slider->addMouseListener (this, true);
-        knob.valueLabel->setVisible (false);
+        readouts.Add (*knob.slider, *knob.valueLabel);
     }
 
     setSize (600, 400);
@@ -104,7 +87,7 @@ const UIXFade::Knob* UIXFade::FindKnob (const juce::Component* component) const
 
 void UIXFade::ShowKnobValue (const Knob& knob)
 {
-    knob.valueLabel->setText (juce::String (knob.slider->getValue(), 2), juce::dontSendNotification);
+    knob.valueLabel->setText (PanelValueTexts::LevelText ((float) knob.slider->getValue()), juce::dontSendNotification);
 }
 
 void UIXFade::SetParamFromProcessor (int index, float value)
@@ -141,14 +124,12 @@ void UIXFade::sliderDragEnded (juce::Slider* slider)
 
 void UIXFade::mouseEnter (const juce::MouseEvent& e)
 {
-    if (const auto* knob = FindKnob (e.eventComponent))
-        knob->valueLabel->setVisible (true);
+    readouts.MouseEntered (e);
 }
 
 void UIXFade::mouseExit (const juce::MouseEvent& e)
 {
-    if (const auto* knob = FindKnob (e.eventComponent))
-        knob->valueLabel->setVisible (false);
+    readouts.MouseExited (e);
 }
 
 void UIXFade::paint (juce::Graphics&)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/frame/ComponentParamBroadcaster.h"
+#include "ui/panels/HoverReadouts.h"
 
 /** The crossfader's three bipolar knobs: CTRL (index 0, control amount), MIX (1, source mix) and
     OUT (2, output gain). Each knob runs -1..1 and reports (knob + 1) / 2, the parameter's normalised
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<juce::Slider> outKnob;
 
     std::array<Knob, 3> knobs {};
+    HoverReadouts readouts { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIXFade)
 };
