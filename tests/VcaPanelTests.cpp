@@ -57,7 +57,7 @@ protected:
         panel.SetParamFromProcessor (5, manager.GetTargetActive (target));
         panel.SetAuxMidiMapping (manager.GetTargetCcMsb (target), manager.GetTargetCcLsb (target), manager.GetTargetSysEx (target));
         panel.SetOutputName (manager.GetTargetName (target));
-        panel.SetOutputFormat (manager.GetOutMode());
+        panel.SetOutputFormat (manager.GetOutMode(), UIVca::FormatChange::refresh);
         host.processor->fullRefreshPending = false;
         Pump();
     }
@@ -260,7 +260,7 @@ TEST_F (VcaPanelTest, TitleCarriesTheOutputName)
 
 TEST_F (VcaPanelTest, OutputSettingsGoStraightIntoThisVcasTarget)
 {
-    panel.SetOutputFormat (0);
+    panel.SetOutputFormat (0, UIVca::FormatChange::refresh);
     const auto untouched = Target (0);
 
     Pick ("ccMsb", 20);
@@ -287,7 +287,7 @@ TEST_F (VcaPanelTest, OutputSettingsGoStraightIntoThisVcasTarget)
 
 TEST_F (VcaPanelTest, ControllerNumberChangeUnderHiResKeepsTheEngineRangeAsShown)
 {
-    panel.SetOutputFormat (0);
+    panel.SetOutputFormat (0, UIVca::FormatChange::refresh);
     Child<juce::ToggleButton> (Aux(), "hiRes").triggerClick();
     Pump();
     TypeInto ("rangeMin", "100");
@@ -326,7 +326,7 @@ TEST_F (VcaPanelTest, UnnumberedPanelWritesNoTarget)
     // Without a processor the panel still works as a display.
     UIVca detached (nullptr);
     detached.SetModuleNumber (1);
-    detached.SetOutputFormat (1);
+    detached.SetOutputFormat (1, UIVca::FormatChange::chosenByUser);
     detached.SetParamFromProcessor (0, 0.3f);
 }
 
@@ -375,7 +375,7 @@ TEST_F (VcaPanelTest, RefreshKeepsTheTargetEvenWhenTheFlagIsAlreadyCleared)
     Manager().SetTargetRangeMax (100, 1);
     host.processor->fullRefreshPending = false;
 
-    panel.SetOutputFormat (Manager().GetOutMode());
+    panel.SetOutputFormat (Manager().GetOutMode(), UIVca::FormatChange::refresh);
     Pump();
     EXPECT_EQ (Target().min, 10);
     EXPECT_EQ (Target().max, 100);
@@ -384,20 +384,66 @@ TEST_F (VcaPanelTest, RefreshKeepsTheTargetEvenWhenTheFlagIsAlreadyCleared)
 
 TEST_F (VcaPanelTest, ChoosingAnotherFormatStartsTheTargetOnItsFullRange)
 {
-    panel.SetOutputFormat (0);
+    panel.SetOutputFormat (0, UIVca::FormatChange::refresh);
     Child<juce::ToggleButton> (Aux(), "hiRes").triggerClick();
     Pump();
     ASSERT_EQ (Target().max, 16383);
 
     // As the main panel does: the VCA panels first, then the manager.
-    panel.SetOutputFormat (1);
+    panel.SetOutputFormat (1, UIVca::FormatChange::chosenByUser);
     Manager().SetOutMode (1);
     EXPECT_EQ (Target().min, 0);
     EXPECT_EQ (Target().max, 127);
 
-    panel.SetOutputFormat (0);
+    panel.SetOutputFormat (0, UIVca::FormatChange::chosenByUser);
     Manager().SetOutMode (0);
     EXPECT_EQ (Target().max, 16383); // HI RES is still on in the controller format
+}
+
+TEST_F (VcaPanelTest, TheReasonGivenNotTheManagersModeDecidesWhetherTheTargetIsWritten)
+{
+    // The main panel may tell the manager before or after its VCA panels: a refresh never writes the
+    // target, and a user's choice starts it on the full range, the same format chosen again included.
+    using Change = UIVca::FormatChange;
+    struct Case
+    {
+        bool managerFirst;
+        Change change;
+        int from, to;
+    };
+    const Case cases[] = {
+        { true, Change::refresh, 0, 1 },       { false, Change::refresh, 0, 1 },
+        { true, Change::refresh, 1, 0 },       { false, Change::refresh, 1, 0 },
+        { true, Change::refresh, 1, 1 },       { false, Change::refresh, 0, 0 },
+        { true, Change::chosenByUser, 0, 1 },  { false, Change::chosenByUser, 0, 1 },
+        { true, Change::chosenByUser, 1, 1 },  { false, Change::chosenByUser, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.managerFirst ? "manager first " : "panels first ") + juce::String (c.from)
+                          + " > " + juce::String (c.to) + (c.change == Change::refresh ? " refresh" : " chosen");
+        Manager().SetOutMode (c.from);
+        Manager().SetTargetRangeMin (10, 1);
+        Manager().SetTargetRangeMax (100, 1);
+        panel.SetOutputFormat (c.from, Change::refresh);
+
+        if (c.managerFirst)
+            Manager().SetOutMode (c.to);
+        panel.SetOutputFormat (c.to, c.change);
+        if (! c.managerFirst)
+            Manager().SetOutMode (c.to);
+        Pump();
+
+        const bool refresh = c.change == Change::refresh;
+        EXPECT_EQ (Target().min, refresh ? 10 : 0) << name;
+        EXPECT_EQ (Target().max, refresh ? 100 : 127) << name;
+        EXPECT_EQ (AuxBox ("rangeMin").getText(), refresh ? "10" : "0") << name;
+        EXPECT_EQ (AuxBox ("rangeMax").getText(), refresh ? "100" : "127") << name;
+        EXPECT_EQ (Aux().GetOutputFormat(), c.to) << name;
+    }
+
+    EXPECT_TRUE (recorder.messages.empty());
 }
 
 TEST_F (VcaPanelTest, RealMouseHoverDragAndClickThroughAWindow)

@@ -491,7 +491,7 @@ void MainEditorPanel::HandleMidiSelector (int index, float value)
         case 2:
         {
             for (auto* vca : vcaPanels)
-                vca->SetOutputFormat (b);
+                vca->SetOutputFormat (b, UIVca::FormatChange::chosenByUser);
 
             if (b == outModeAudioCv)
             {
@@ -680,7 +680,7 @@ void MainEditorPanel::RefreshEverythingElse()
         vcaPanels[(size_t) n]->SetOutputName (manager.GetTargetName (n));
 
     for (int n = 0; n < 4; ++n)
-        vcaPanels[(size_t) n]->SetOutputFormat (manager.GetOutMode());
+        vcaPanels[(size_t) n]->SetOutputFormat (manager.GetOutMode(), UIVca::FormatChange::refresh);
 
     routingView->ClearCables();
 

@@ -261,16 +261,12 @@ void UIVca::SetAuxMidiMapping (int ccMsb, int ccLsb, juce::String sysExTemplate)
     auxOutput->SetMidiMapping (ccMsb, ccLsb, sysExTemplate);
 }
 
-void UIVca::SetOutputFormat (int format)
+void UIVca::SetOutputFormat (int format, FormatChange change)
 {
-    // The refresh re-applies the manager's own mode, while a format the user picks reaches this panel
-    // before the manager; only the latter may reset the target's range.
-    auto* manager = Manager();
-    const bool refresh = IsRefreshPending() || (manager != nullptr && format == manager->GetOutMode());
+    // Only a user's choice may reset the target's range; a refresh shows the range the target keeps.
+    auxOutput->SetOutputFormat (format, change);
 
-    auxOutput->SetOutputFormat (format, refresh ? UIAuxOutput::FormatChange::refresh
-                                                : UIAuxOutput::FormatChange::chosenByUser);
-    if (refresh)
+    if (change == FormatChange::refresh)
         ShowTargetRange();
 }
 

@@ -7,10 +7,10 @@
 
 #include "ui/frame/ComponentParamBroadcaster.h"
 #include "ui/panels/HoverReadouts.h"
+#include "ui/panels/UIAuxOutput.h"
 
 class OlvarinAudioProcessor;
 class MidiOutManager;
-class UIAuxOutput;
 
 /** One VCA's controls, its scope switch, its output name and its output settings.
 
@@ -23,8 +23,8 @@ class UIAuxOutput;
     into this VCA's MIDI output target through the processor's MidiOutManager.
 
     Threads: message thread only. The main editor panel calls every public operation, including the
-    refresh calls (SetParamFromProcessor, SetAuxMidiMapping, SetOutputFormat, SetScopeButtonState,
-    SetOutputName), which only display and never write the target.
+    refresh calls (SetParamFromProcessor, SetAuxMidiMapping, SetOutputFormat with FormatChange::refresh,
+    SetScopeButtonState, SetOutputName), which only display and never write the target.
 */
 class UIVca : public juce::Component,
               public ComponentParamChangedListener,
@@ -37,6 +37,7 @@ public:
                       outputOnIndex = 5 };
     static constexpr int showHideId = 1000;
     static constexpr int outputNameId = 7;
+    using FormatChange = UIAuxOutput::FormatChange;
 
     explicit UIVca (OlvarinAudioProcessor* processor);
     ~UIVca() override;
@@ -46,7 +47,10 @@ public:
     void SetParamFromProcessor (int index, float value);
     void SetMidiSettingsView (bool show);
     void SetAuxMidiMapping (int ccMsb, int ccLsb, juce::String sysExTemplate);
-    void SetOutputFormat (int format);
+    /** 0 controller, 1 SysEx, 2 audio CV. The caller says why: a user's choice starts this VCA's target
+        on the new format's full range; a refresh only shows the target's own range and writes nothing,
+        whether the MIDI output manager has taken the format yet or not. */
+    void SetOutputFormat (int format, FormatChange change);
     void SetScopeButtonState (bool on);
     void SetOutputName (juce::String name);
 
