@@ -27,8 +27,8 @@ namespace ModulePanelParts
     std::unique_ptr<juce::Label> MakeCaption (const juce::String& text, juce::Justification justification,
                                               const juce::Font& font, juce::uint32 colour = captionColour);
 
-    /** The value readout under a knob: "0" until the knob's value is first shown, centred. The caller
-        hides it once the panel is built (the readouts appear while the pointer is over their knob). */
+    /** The value readout under a knob: "0" until the knob's value is first shown, centred. The panel
+        hands it to its HoverReadouts, which hide it until the pointer is over its knob. */
     std::unique_ptr<juce::Label> MakeValueLabel();
 
     /** The panel's title; the module number is written in later. */
