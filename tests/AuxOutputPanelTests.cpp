@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PanelMessageRecorder.h"
+#include "PanelTestSupport.h"
 #include "engine/SysExTemplate.h"
 #include "ui/panels/UIAuxOutput.h"
 
@@ -13,7 +13,7 @@ class AuxOutputPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Pump(); // nothing left over from earlier tests
+        DrainMessages(); // nothing left over from earlier tests
         panel.AddListener (&recorder);
         panel.SetModuleNumber (2);
     }
@@ -26,19 +26,19 @@ protected:
     void Pick (const char* id, int number)
     {
         Box (id).setSelectedId (number + 1, juce::sendNotificationAsync);
-        Pump();
+        DrainMessages();
     }
 
     void TypeInto (const char* id, const juce::String& text)
     {
         Type (ComboText (Box (id)), text);
-        Pump();
+        DrainMessages();
     }
 
     void ClickHiRes()
     {
         HiRes().triggerClick();
-        Pump();
+        DrainMessages();
     }
 
     juce::Colour SysExBackground() { return SysExField().findColour (juce::Label::backgroundColourId); }
@@ -285,7 +285,7 @@ TEST_F (AuxOutputPanelTest, OnlyAUsersFormatChoiceResetsTheRange)
         panel.SetOutputFormat (format, UIAuxOutput::FormatChange::refresh);
         panel.SetParamFromProcessor (7, 10.0f);
         panel.SetParamFromProcessor (8, 100.0f);
-        Pump();
+        DrainMessages();
         EXPECT_TRUE (recorder.messages.empty()) << format;
         EXPECT_EQ (Box ("rangeMin").getText(), "10");
         EXPECT_EQ (Box ("rangeMax").getText(), "100");
@@ -308,7 +308,7 @@ TEST_F (AuxOutputPanelTest, MappingWithoutLsbSwitchesHiResOffAndMsbMinusOneSelec
     panel.SetParamFromProcessor (7, 12.5f);
     EXPECT_EQ (Box ("rangeMin").getText(), "12.5");
     panel.SetParamFromProcessor (3, 99.0f); // unknown id
-    Pump();
+    DrainMessages();
     EXPECT_TRUE (recorder.messages.empty());
 }
 
@@ -322,7 +322,7 @@ TEST_F (AuxOutputPanelTest, CvRangeChoiceSendsItsCommand)
     for (int id = 1; id <= 3; ++id)
     {
         cvRange.setSelectedId (id, juce::sendNotificationAsync);
-        Pump();
+        DrainMessages();
         EXPECT_EQ (recorder.Take(), (std::vector<Message> { Text (&panel, 0, commands[id - 1]) }));
     }
 

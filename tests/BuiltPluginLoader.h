@@ -5,24 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace builtplugin
 {
-inline int IgnoreXError (void*, void*) { return 0; }
-
-// Xvfb runs no window manager, and a hosted editor's window asks for properties that one would set;
-// Xlib's default error handler would end the host on those errors. A plug-in's own copy of the
-// framework may put the default handler back when its last window goes, so call this again after
-// every editor opened or closed.
-inline void IgnoreXErrors()
-{
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
-            setHandler (IgnoreXError);
-}
-
 inline std::unique_ptr<juce::AudioPluginInstance> Load (juce::AudioPluginFormatManager& formats,
                                                          const juce::File& pluginDir, const juce::String& formatName,
                                                          double sampleRate, int blockSize, juce::String& error)

@@ -106,7 +106,7 @@ protected:
         return -1.0f;
     }
 
-    void ClickTab (float x) { Bar().mouseDown (PressAt (Bar(), { x, 12.0f })); }
+    void ClickTab (float x) { Bar().mouseDown (MouseEventOn (Bar(), { x, 12.0f }, { x, 12.0f })); }
 
     // A choice on the settings page, clicked as the user does.
     void ChooseWindowMode (bool external)
@@ -205,7 +205,7 @@ TEST_F (CaldrinViews, TheMenuPopupReturnsToTheMainPageAndOpensInsideTheScaledDes
     auto& label = Bar().GetMenuLabel();
     auto* content = editor.GetContentComponent();
     const int childrenBefore = content->getNumChildComponents();
-    Bar().mouseDown (PressAt (label, { 10.0f, 10.0f }));
+    Bar().mouseDown (MouseEventOn (label, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
     ExpectMainPage (840, 718);
 
     // The popup is a child of the scaled content; dismissed, it does nothing more.
@@ -260,7 +260,7 @@ TEST_F (CaldrinViews, WindowOpensClosesAndReopensWhereItWasAndFollowsTheScale)
 
     // Released resizer: the window hears the scale the editor now has.
     editor.setSize (840, 718);
-    editor.mouseUp (PressAt (*editor.GetResizer(), { 4.0f, 4.0f }));
+    editor.mouseUp (MouseEventOn (*editor.GetResizer(), { 4.0f, 4.0f }, { 4.0f, 4.0f }));
     EXPECT_FLOAT_EQ (Hosted ("OvUIScale"), 0.5f);
 
     // HIDE from the module panel.

@@ -5,6 +5,7 @@
 // The sequencer used here is the stand-in built from tests/fixtures/caldrin: its outputs 1..4 hold the
 // values of its parameters "Out1".."Out4".
 
+#include "MessageLoop.h"
 #include "StateTestPatch.h"
 #include "TestHost.h"
 #include "tests/HostParameters.h"
@@ -18,16 +19,11 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop (juce_linux_Messaging.cpp); the tests own the message
-// thread and turn it by hand, as modal loops are off.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using namespace std::chrono_literals;
+using testloop::DrainMessages;
+using testloop::PumpUntil;
 
 const juce::File pluginDir { OLVARIN_PLUGIN_DIR };
 const juce::File vst3Dir = pluginDir.getChildFile ("VST3");
@@ -35,29 +31,6 @@ const juce::File lv2Dir = pluginDir.getChildFile ("LV2");
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-// Runs the message loop until done() holds or the limit passes (a bound against a hang, not a timing).
-template <typename Predicate>
-bool PumpUntil (Predicate done, std::chrono::milliseconds limit = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (1ms);
-    }
-
-    return true;
-}
-
-void DrainMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-}
 
 struct Warning
 {

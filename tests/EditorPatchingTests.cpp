@@ -3,7 +3,8 @@
 // that blocks put out the VCAs' controllers, and the scope draws the processor's rings.
 
 #include "EditorTestSupport.h"
-#include "PeerMouse.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
 
 #include "engine/EnvelopeGenerator.h"
 #include "engine/LfoModule.h"
@@ -58,7 +59,7 @@ protected:
 
 TEST_F (EditorPatchingTest, DraggingCablesSetsTheRoutesTheEngineFollows)
 {
-    if (! testmouse::HasDisplay())
+    if (! testdisplay::HasDisplay())
         GTEST_SKIP() << "needs an X display (xvfb-run)";
 
     auto& processor = *host.processor;
@@ -192,7 +193,7 @@ TEST_F (EditorPatchingTest, ChoosingTheHostMakesBlocksCarryTheVcaControllers)
 
 TEST_F (EditorPatchingTest, TheGearOpensAndClosesEveryVcaPanelsMidiSettings)
 {
-    if (! testmouse::HasDisplay())
+    if (! testdisplay::HasDisplay())
         GTEST_SKIP() << "needs an X display (xvfb-run)";
 
     // Each VCA panel shows its output settings instead of its knobs while they are open.

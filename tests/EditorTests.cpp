@@ -3,6 +3,8 @@
 // blocks run on another thread.
 
 #include "EditorTestSupport.h"
+#include "MessageLoop.h"
+#include "TestMouse.h"
 
 #include "engine/OlvarinAudioProcessor.h"
 #include "ui/frame/MainMenuBar.h"
@@ -15,15 +17,10 @@
 #include <cmath>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop; modal loops are off, so the test turns it by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using editortest::EditorFixture;
+using testmouse::MouseEventOn;
 
 // What the resizer allows on the display the test runs with: the user area's width and 90 % of its
 // height, or twice the design size without a display.
@@ -64,22 +61,14 @@ double StoredFactor()
     return child != nullptr ? child->getDoubleAttribute ("Factor", -1.0) : -1.0;
 }
 
-juce::MouseEvent MouseAt (juce::Component& component, juce::Point<float> position, juce::Point<float> downAt)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
-             downAt, now, 1, position != downAt };
-}
-
 // Drags the corner resizer by (dx, dy) of its own (scaled) pixels and lets go, as the mouse does.
 void DragResizer (OlvarinAudioProcessorEditor& editor, float dx, float dy)
 {
     auto& resizer = *editor.GetResizer();
     const juce::Point<float> start { 6.0f, 6.0f };
-    resizer.mouseDown (MouseAt (resizer, start, start));
-    resizer.mouseDrag (MouseAt (resizer, start + juce::Point<float> { dx, dy }, start));
-    const auto up = MouseAt (resizer, start + juce::Point<float> { dx, dy }, start);
+    resizer.mouseDown (MouseEventOn (resizer, start, start));
+    resizer.mouseDrag (MouseEventOn (resizer, start + juce::Point<float> { dx, dy }, start));
+    const auto up = MouseEventOn (resizer, start + juce::Point<float> { dx, dy }, start);
     resizer.mouseUp (up);
     // The editor hears the resizer's mouse-up as its registered mouse listener.
     editor.mouseUp (up);
@@ -202,7 +191,7 @@ TEST_F (EditorFixture, TheResizerKeepsTheProportionsAndStoresTheScaleOnRelease)
 
     // A mouse-up anywhere else stores nothing.
     editor.setSize (1000, 855);
-    editor.mouseUp (MouseAt (editor, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
+    editor.mouseUp (MouseEventOn (editor, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
     EXPECT_NEAR (StoredFactor(), 0.5, 1e-6);
 }
 
@@ -269,11 +258,7 @@ TEST_F (EditorFixture, ASequencerLoadThatCompletesAfterTheEditorClosedIsDropped)
     CloseEditor();
 
     // The creation completes on the message thread after the editor has gone.
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-
-    while (! caldrin.IsLoaded() && warnings == 0 && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    testloop::PumpUntil ([&] { return caldrin.IsLoaded() || warnings != 0; });
 
     EXPECT_TRUE (caldrin.IsLoaded());
 

@@ -26,7 +26,7 @@ protected:
     juce::Label& Label (int i) { return dynamic_cast<juce::Label&> (Child (i)); }
 
     UIEnvelopeGenerator panel;
-    RecordingListener listener;
+    Recorder listener;
 };
 
 // Each time parameter: its index, its two knobs and its readout.
@@ -67,7 +67,7 @@ TEST_F (EnvelopePanel, BuildsItsChildrenInOrderAtTheirPlaces)
 
     panel.SetModuleNumber (3);
     EXPECT_EQ (Label (title).getText(), "EG3");
-    EXPECT_TRUE (listener.Take().empty());
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 TEST_F (EnvelopePanel, KnobsReportTheirIndexAndValueAndShowTheirText)
@@ -88,7 +88,7 @@ TEST_F (EnvelopePanel, KnobsReportTheirIndexAndValueAndShowTheirText)
     {
         Knob (c.knob).setValue (c.value > 0.5 ? 0.0 : 0.8, juce::dontSendNotification);  // so that c.value is a change
         Knob (c.knob).setValue (c.value, juce::sendNotificationSync);
-        EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (c.index, (float) Knob (c.knob).getValue()) }) << c.text;
+        EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (c.index, (float) Knob (c.knob).getValue()) }) << c.text;
         EXPECT_NEAR (Knob (c.knob).getValue(), c.value, 1e-9) << c.text;
         EXPECT_EQ (Label (c.readout).getText(), c.text);
     };
@@ -109,7 +109,7 @@ TEST_F (EnvelopePanel, DragsAreFramedByGesturesOfTheParameter)
                           Case { syncedReleaseKnob, 3 } })
     {
         DragKnob (Knob (c.knob), 40.0f);
-        const auto reports = listener.Take();
+        const auto reports = listener.TakeReports();
         ASSERT_GE (reports.size(), 3u) << c.knob;
         EXPECT_EQ (reports.front(), Begin (c.index));
         EXPECT_EQ (reports[1].index, c.index);
@@ -130,7 +130,7 @@ TEST_F (EnvelopePanel, SyncSwitchSendsOnEveryClickHoweverClicked)
         for (const bool on : { true, false, true, false })
         {
             Click (Switch (syncSwitch), way);
-            const auto reports = listener.Take();
+            const auto reports = listener.TakeReports();
             ASSERT_EQ (reports.size(), 4u);
             EXPECT_EQ (reports[0], Changed (5, on ? 1.0f : 0.0f));
             EXPECT_EQ (Switch (syncSwitch).getToggleState(), on);
@@ -145,7 +145,7 @@ TEST_F (EnvelopePanel, SyncSwitchBringsBackTheOtherModesTimes)
     panel.SetParamFromProcessor (5, 0.0f);
     panel.SetParamFromProcessor (0, 0.52f);
     Click (Switch (syncSwitch), ClickWay::mouse);
-    auto reports = listener.Take();
+    auto reports = listener.TakeReports();
     EXPECT_EQ (reports, (std::vector<Report> { Changed (5, 1.0f), Changed (0, 0.0f), Changed (1, 0.0f),
                                                Changed (3, 0.0f), Changed (0, 0.0f) }));  // the last: the knob's own notice
     for (const auto& t : timeControls)
@@ -158,15 +158,15 @@ TEST_F (EnvelopePanel, SyncSwitchBringsBackTheOtherModesTimes)
     // The synced times the user sets now come back after a round trip through the free mode, and
     // the free attack of 0.52 comes back when SYNC goes off.
     Knob (syncedDecayKnob).setValue (0.6, juce::sendNotificationSync);
-    listener.Take();
+    listener.TakeReports();
     Click (Switch (syncSwitch), ClickWay::mouse);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 0.0f), Changed (0, 0.52f), Changed (1, 0.0f),
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 0.0f), Changed (0, 0.52f), Changed (1, 0.0f),
                                                        Changed (3, 0.0f) }));
     EXPECT_EQ (Label (attackValue).getText(), "31.20s");
     EXPECT_EQ (Label (decayValue).getText(), "0ms");
 
     Click (Switch (syncSwitch), ClickWay::mouse);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 1.0f), Changed (0, 0.0f),
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 1.0f), Changed (0, 0.0f),
                                                        Changed (1, (float) Knob (syncedDecayKnob).getValue()),
                                                        Changed (3, 0.0f) }));
     EXPECT_NEAR (Knob (syncedDecayKnob).getValue(), 0.6, 1e-9);
@@ -209,8 +209,8 @@ TEST_F (EnvelopePanel, RefreshSetsEveryControlSilently)
     panel.SetParamFromProcessor (6, 1.0f);
     panel.SetParamFromProcessor (-1, 1.0f);
 
-    PumpMessages();
-    EXPECT_TRUE (listener.Take().empty());
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
     for (const int readout : { attackValue, decayValue, sustainValue, releaseValue })
         EXPECT_FALSE (Label (readout).isVisible());
 }

@@ -3,6 +3,8 @@
 // while another thread runs blocks and the host moves parameters.
 
 #include "BuiltPluginLoader.h"
+#include "MessageLoop.h"
+#include "TestDisplay.h"
 #include "TempHome.h"
 #include "TestHost.h"
 
@@ -12,57 +14,8 @@
 #include <atomic>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop; modal loops are off, so the test turns it by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-void PumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        builtplugin::IgnoreXErrors();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-}
-
-// Runs the message loop until done() holds or the limit passes (a bound against a hang, not a timing).
-template <typename Predicate>
-bool PumpUntil (Predicate done, int limitMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        // The plug-in's own copy of the framework installs and removes X error handlers as its
-        // windows come and go; keep ours, which ignores what a window manager would have handled.
-        builtplugin::IgnoreXErrors();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-// Dispatches every message already queued (bounded, against a loop that keeps posting).
-void DrainMessages()
-{
-    builtplugin::IgnoreXErrors();
-
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
-
 juce::AudioProcessorParameter* FindParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())
@@ -126,7 +79,7 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileBlocksRun)
 
     for (int round = 0; round < 100; ++round)
     {
-        builtplugin::IgnoreXErrors();
+        testdisplay::IgnoreXErrors();
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << "round " << round;
 
@@ -135,20 +88,22 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileBlocksRun)
         editor->setVisible (true);
 
         // The plug-in's own editor reports its size to the host's window once it is attached; a few
-        // of its 40 ms ticks then run while the host moves a knob.
-        const bool attached = PumpUntil ([&] { return editor->getWidth() == 840 && editor->getHeight() == 718; },
-                                         round == 0 ? 10000 : 3000);
+        // of its 40 ms ticks then run while the host moves a knob. The plug-in's own copy of the
+        // framework installs and removes X error handlers as its windows come and go; every turn of the
+        // loop puts back ours, which ignores what a window manager would have handled.
+        const bool attached = testloop::PumpUntil ([&] { return editor->getWidth() == 840 && editor->getHeight() == 718; },
+                                                   round == 0 ? 10000 : 3000, testdisplay::IgnoreXErrors);
         shownAtDesignSize += attached ? 1 : 0;
         rate->setValueNotifyingHost ((float) (round % 10) / 10.0f);
-        PumpMessages (round % 20 == 0 ? 90 : 1);
+        testloop::PumpMessages (round % 20 == 0 ? 90 : 1, testdisplay::IgnoreXErrors);
 
         // JUCE 7.0.5's XEmbedComponent (the host side of the embedded window) answers the plug-in
         // window's own resize with an asynchronous call that captures it without a guard: closing
         // the editor while that call is queued would run it on a deleted object. A host's message
         // loop has run what is queued before the user's click that closes the editor; so does this.
-        DrainMessages();
+        testloop::DrainMessages (testdisplay::IgnoreXErrors);
         editor.reset();
-        builtplugin::IgnoreXErrors();
+        testdisplay::IgnoreXErrors();
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
 

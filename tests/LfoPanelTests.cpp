@@ -32,7 +32,7 @@ protected:
     void Choose (int box, int id) { Box (box).setSelectedId (id, juce::sendNotificationSync); }
 
     UILfo panel;
-    RecordingListener listener;
+    Recorder listener;
 };
 } // namespace
 
@@ -69,7 +69,7 @@ TEST_F (LfoPanel, BuildsItsChildrenInOrderAtTheirPlaces)
 
     panel.SetModuleNumber (2);
     EXPECT_EQ (Label (title).getText(), "LFO2");
-    EXPECT_TRUE (listener.Take().empty());
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 // The engine runs the cycle retrigger for "32/1" to "1/32 t" only (RetriggRate 0..20); the box offers
@@ -86,7 +86,7 @@ TEST_F (LfoPanel, CycleNoteBoxOffersOnlyTheNoteValuesTheEngineRuns)
     for (int id = 1; id <= box.getNumItems(); ++id)
     {
         Choose (cycleNoteBox, id);
-        EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (6, (float) (id - 1)) });
+        EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (6, (float) (id - 1)) });
     }
 
     panel.SetParamFromProcessor (6, 20);
@@ -98,7 +98,7 @@ TEST_F (LfoPanel, KnobsReportTheirIndexAndValueAndShowTheirText)
     panel.SetParamFromProcessor (2, 0);  // FREE
     panel.SetParamFromProcessor (2, 2);  // SYNC, so both rate knobs have been on show
     panel.SetParamFromProcessor (2, 0);
-    listener.Take();
+    listener.TakeReports();
 
     struct Case { int knob; double value; Report report; int label; const char* text; };
     const Case cases[] = {
@@ -112,7 +112,7 @@ TEST_F (LfoPanel, KnobsReportTheirIndexAndValueAndShowTheirText)
     for (const auto& c : cases)
     {
         Knob (c.knob).setValue (c.value, juce::sendNotificationSync);
-        auto reports = listener.Take();
+        auto reports = listener.TakeReports();
         ASSERT_EQ (reports.size(), 1u) << c.text;
         EXPECT_EQ (reports[0].index, c.report.index);
         EXPECT_NEAR (reports[0].value, c.report.value, 1e-6f) << c.text;
@@ -122,7 +122,7 @@ TEST_F (LfoPanel, KnobsReportTheirIndexAndValueAndShowTheirText)
     // In SYNC the synced knob reports and shows note values.
     panel.SetParamFromProcessor (2, 2);
     Knob (syncedRateKnob).setValue (0.52, juce::sendNotificationSync);
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (0, (float) Knob (syncedRateKnob).getValue()) });
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (0, (float) Knob (syncedRateKnob).getValue()) });
     EXPECT_EQ (Label (rateValue).getText(), "1/8 d");
 }
 
@@ -132,7 +132,7 @@ TEST_F (LfoPanel, DragsAreFramedByGesturesAndDoubleClicksReturnToZero)
     for (const auto c : { Case { freeRateKnob, 0 }, Case { fmKnob, 3 }, Case { phaseKnob, 4 } })
     {
         DragKnob (Knob (c.knob), 30.0f);
-        const auto reports = listener.Take();
+        const auto reports = listener.TakeReports();
         ASSERT_GE (reports.size(), 3u) << c.index;
         EXPECT_EQ (reports.front(), Begin (c.index));
         EXPECT_EQ (reports.back(), End (c.index));
@@ -142,36 +142,36 @@ TEST_F (LfoPanel, DragsAreFramedByGesturesAndDoubleClicksReturnToZero)
     }
 
     DoubleClick (Knob (fmKnob));
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Begin (3), Changed (3, 0.5f), End (3) }));
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Begin (3), Changed (3, 0.5f), End (3) }));
     DoubleClick (Knob (phaseKnob));
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Begin (4), Changed (4, 0.0f), End (4) }));
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Begin (4), Changed (4, 0.0f), End (4) }));
 }
 
 TEST_F (LfoPanel, FrequencyModesSwitchRateControlsAndRetrigger)
 {
     Choose (waveformBox, 2);
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (1, 1.0f) });
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (1, 1.0f) });
 
     // FREE with "NO RETRIG." sends the free form of "none".
     panel.SetParamFromProcessor (5, 0);
     Choose (frequencyModeBox, freeId);
     const float freeRate = (float) Knob (freeRateKnob).getValue();
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 3.0f), Changed (2, 0.0f), Changed (0, freeRate) }));
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 3.0f), Changed (2, 0.0f), Changed (0, freeRate) }));
     EXPECT_TRUE (Box (retriggerBox).isItemEnabled (cycleRetriggerId));
     EXPECT_TRUE (Label (rateValue).isVisible());
 
     Choose (retriggerBox, cycleRetriggerId);
-    PumpMessages();
-    listener.Take();
+    DrainMessages();
+    listener.TakeReports();
     EXPECT_TRUE (Box (cycleNoteBox).isVisible());
 
     // SYNC: retrigger "none" in its locked form, the synced knob's rate, cycle retrigger unavailable;
     // the box's own notice of the change to "NO RETRIG." follows and says none once more.
     Choose (frequencyModeBox, syncId);
     const float syncedRate = (float) Knob (syncedRateKnob).getValue();
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 0.0f), Changed (2, 2.0f), Changed (0, syncedRate) }));
-    PumpMessages();
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (5, 0.0f) });
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 0.0f), Changed (2, 2.0f), Changed (0, syncedRate) }));
+    DrainMessages();
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (5, 0.0f) });
     EXPECT_EQ (Box (retriggerBox).getText(), "NO RETRIG.");
     EXPECT_FALSE (Box (cycleNoteBox).isVisible());
     EXPECT_FALSE (Box (retriggerBox).isItemEnabled (cycleRetriggerId));
@@ -183,10 +183,10 @@ TEST_F (LfoPanel, FrequencyModesSwitchRateControlsAndRetrigger)
     panel.SetParamFromProcessor (7, 3.0f);
     panel.SetParamFromProcessor (8, 4.0f);
     Choose (frequencyModeBox, ratioId);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 0.0f), Changed (2, 1.0f), Changed (7, 3.0f),
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 0.0f), Changed (2, 1.0f), Changed (7, 3.0f),
                                                        Changed (8, 4.0f) }));
-    PumpMessages();
-    listener.Take();
+    DrainMessages();
+    listener.TakeReports();
     EXPECT_FALSE (Label (rateValue).isVisible());
     EXPECT_TRUE (Box (ratioNumBox).isVisible());
     EXPECT_FALSE (Knob (syncedRateKnob).isVisible());
@@ -194,25 +194,25 @@ TEST_F (LfoPanel, FrequencyModesSwitchRateControlsAndRetrigger)
 
     // Note retrigger survives a change to a locked mode.
     Choose (retriggerBox, noteRetriggerId);
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (5, 1.0f) });
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (5, 1.0f) });
     Choose (frequencyModeBox, syncId);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (2, 2.0f), Changed (0, syncedRate) }));
-    PumpMessages();
-    EXPECT_TRUE (listener.Take().empty());
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (2, 2.0f), Changed (0, syncedRate) }));
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 TEST_F (LfoPanel, FirstCycleRetriggerPicksTheLongestNoteValue)
 {
     panel.SetParamFromProcessor (2, 0);
     Choose (retriggerBox, cycleRetriggerId);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 2.0f), Changed (6, 0.0f) }));
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 2.0f), Changed (6, 0.0f) }));
     EXPECT_TRUE (Box (cycleNoteBox).isVisible());
     EXPECT_EQ (Box (cycleNoteBox).getText(), "32/1");
-    PumpMessages();
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (6, 0.0f) });
+    DrainMessages();
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (6, 0.0f) });
 
     Choose (retriggerBox, noRetriggerId);
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (5, 3.0f) });
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (5, 3.0f) });
     EXPECT_FALSE (Box (cycleNoteBox).isVisible());
 }
 
@@ -227,7 +227,7 @@ TEST_F (LfoPanel, TypedRatiosAreLimitedToWhatTheEngineTakes)
         {
             Box (box).setText ("x", juce::dontSendNotification);  // so that every typed text is a change
             Box (box).setText (c.typed, juce::sendNotificationSync);
-            EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (box == ratioNumBox ? 7 : 8, c.sent) }) << c.typed;
+            EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (box == ratioNumBox ? 7 : 8, c.sent) }) << c.typed;
             EXPECT_EQ (Box (box).getText(), c.shown) << c.typed;
         }
 }
@@ -247,15 +247,15 @@ TEST_F (LfoPanel, StoredRatiosAboveTheListShowAndStay)
         panel.SetParamFromProcessor (8, c.stored);
         EXPECT_EQ (Box (ratioNumBox).getText(), c.shown);
         EXPECT_EQ (Box (ratioDenumBox).getText(), c.shown);
-        EXPECT_TRUE (listener.Take().empty());
+        EXPECT_TRUE (listener.TakeReports().empty());
 
         Choose (frequencyModeBox, ratioId);
-        EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (5, 0.0f), Changed (2, 1.0f),
+        EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 0.0f), Changed (2, 1.0f),
                                                            Changed (7, c.sentInRatioMode),
                                                            Changed (8, c.sentInRatioMode) }))
             << c.stored;
-        PumpMessages();
-        listener.Take();
+        DrainMessages();
+        listener.TakeReports();
         EXPECT_EQ (Box (ratioNumBox).getText(), c.shown);
     }
 
@@ -323,8 +323,8 @@ TEST_F (LfoPanel, RefreshSetsEveryControlSilently)
     panel.SetParamFromProcessor (9, 0.5f);
     EXPECT_EQ (Box (waveformBox).getSelectedId(), 0);
 
-    PumpMessages();
-    EXPECT_TRUE (listener.Take().empty());
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
     EXPECT_FALSE (Label (fmValue).isVisible());
     EXPECT_FALSE (Label (phaseValue).isVisible());
 }

@@ -1,18 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "MessageLoop.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
+
 #include "ui/frame/QV_LookAndFeel_V1.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 
-namespace juce
-{
-// JUCE's own single step of the message loop (what its dispatch loops call); modal loops are off
-// in this build, so the tests that show menus and alert windows pump messages with it.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using testdisplay::HasDisplay;
+using testloop::PumpMessages;
 
 namespace
 {
@@ -281,8 +280,7 @@ TEST_F (LookAndFeelTest, SliderValueTextShowsOnlyWhileTheMouseIsOverIt)
     EXPECT_EQ (box->findColour (juce::Label::textColourId), juce::Colours::transparentBlack);
     EXPECT_EQ (box->findColour (juce::TextEditor::textColourId).getARGB(), 0xffffffffu);
 
-    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  box, box, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
+    const auto event = testmouse::MouseEventOn (*box, {}, {}, 0, juce::ModifierKeys());
     box->mouseEnter (event);
     EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xa8ffffffu);
     box->mouseExit (event);
@@ -470,35 +468,6 @@ TEST_F (LookAndFeelTest, PopupMenuItemsAndBackground)
 // Menus and alert windows need a display; CI runs these under xvfb-run.
 namespace
 {
-int IgnoreXError (void*, void*)
-{
-    return 0;
-}
-
-// JUCE installs its lenient X error handler only in standalone apps and leaves the choice to the host
-// in a plug-in. Xvfb runs no window manager, so properties such as WM_STATE are missing and Xlib's
-// default handler would end the test program; the test acts as the host and ignores such errors.
-bool HasDisplay()
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        return false;
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
-            setHandler (IgnoreXError);
-
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
-void PumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 // The shape of the plug-in's view: the host's holder, the editor as its first child, and the
 // editor's content component "mainRescaleComp" carrying the interface's scale.
 struct ScaledEditor

@@ -3,6 +3,8 @@
 // the view buttons switch views and store them, and the refresh pass brings a restored state back.
 
 #include "EditorTestSupport.h"
+#include "MessageLoop.h"
+#include "ParamRecorder.h"
 
 #include "engine/MidiInModule.h"
 #include "engine/MidiOutManager.h"
@@ -11,11 +13,6 @@
 
 #include <map>
 #include <vector>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -38,20 +35,6 @@ struct HostEar : juce::AudioProcessorListener
 
     std::map<juce::String, std::vector<float>> values;
     std::vector<juce::String> gestures;
-};
-
-struct TextEar : ComponentParamChangedListener
-{
-    void ComponentParamChanged (juce::Component*, int, float) override {}
-    void ComponentParamGestureBegin (juce::Component*, int) override {}
-    void ComponentParamGestureEnd (juce::Component*, int) override {}
-    void ComponentTextParamChanged (juce::Component* source, int id, juce::String text) override
-    {
-        heard.push_back ({ source, id, text });
-    }
-
-    struct Text { juce::Component* source; int id; juce::String text; };
-    std::vector<Text> heard;
 };
 
 class MainPanelFixture : public editortest::EditorFixture
@@ -84,10 +67,7 @@ protected:
         int calls = 0;
         button.onClick = [&calls] { ++calls; };
         button.triggerClick();
-
-        for (int i = 0; i < 1000 && calls == 0; ++i)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+        testloop::PumpUntil ([&calls] { return calls != 0; }, 1000);
 
         button.onClick = nullptr;
         ASSERT_EQ (calls, 1) << id;
@@ -231,14 +211,15 @@ TEST_F (MainPanelFixture, TextCommandsSwitchScopesAndClimbToTheEditor)
     panel.ComponentTextParamChanged (PanelChild ("vcaPanel3"), 1000, "ShowOscilloscope");
     EXPECT_TRUE (Grid().IsScopeGridOn());
 
-    TextEar editorSide;
+    paramtest::Recorder editorSide;
     panel.AddListener (&editorSide);
     panel.ComponentTextParamChanged (PanelChild ("caldrinModulePanel"), 0, "LoadVX8");
     panel.ComponentTextParamChanged (PanelChild ("vcaPanel1"), 0, "LoadVX8");
-    ASSERT_EQ (editorSide.heard.size(), 1u);
-    EXPECT_EQ (editorSide.heard[0].source, &panel);
-    EXPECT_EQ (editorSide.heard[0].id, 0);
-    EXPECT_EQ (editorSide.heard[0].text, "LoadVX8");
+    const auto heard = editorSide.TextMessages();
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_EQ (heard[0].source, &panel);
+    EXPECT_EQ (heard[0].index, 0);
+    EXPECT_EQ (heard[0].text, "LoadVX8");
 }
 
 TEST_F (MainPanelFixture, ViewButtonsSwitchBetweenWaveEditorAndRouting)

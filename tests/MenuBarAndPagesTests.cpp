@@ -75,7 +75,7 @@ TEST_F (MenusUiTest, MenuItemsSendTheirCommandsAndReachThePresetFunctions)
 {
     OlvarinAudioProcessor processor;
     MainMenuBar bar (&processor);
-    TextRecorder editor;
+    Recorder editor;
     bar.AddListener (&editor);
 
     juce::AudioProcessor* loadedWith = nullptr;
@@ -90,23 +90,23 @@ TEST_F (MenusUiTest, MenuItemsSendTheirCommandsAndReachThePresetFunctions)
 
     for (const auto& [item, text] : commands)
     {
-        editor.heard.clear();
+        editor.messages.clear();
         bar.RunMenuCommand (item);
-        ASSERT_EQ (editor.heard.size(), 1u) << item;
-        EXPECT_EQ (editor.heard[0].text, text);
-        EXPECT_EQ (editor.heard[0].source, &bar);
-        EXPECT_EQ (editor.heard[0].id, 0);
+        ASSERT_EQ (editor.TextMessages().size(), 1u) << item;
+        EXPECT_EQ (editor.TextMessages()[0].text, text);
+        EXPECT_EQ (editor.TextMessages()[0].source, &bar);
+        EXPECT_EQ (editor.TextMessages()[0].index, 0);
     }
 
     // A dismissed menu (0) and the preset items send nothing; the preset items start the file choosers.
-    editor.heard.clear();
+    editor.messages.clear();
     bar.RunMenuCommand (0);
     bar.RunMenuCommand (MainMenuBar::loadPresetItem);
     EXPECT_EQ (loadedWith, &processor);
     EXPECT_EQ (savedWith, nullptr);
     bar.RunMenuCommand (MainMenuBar::savePresetItem);
     EXPECT_EQ (savedWith, &processor);
-    EXPECT_TRUE (editor.heard.empty());
+    EXPECT_TRUE (editor.TextMessages().empty());
 
     // The menu as it is shown: the five items in order, with their ids.
     juce::StringArray names;
@@ -126,13 +126,13 @@ TEST_F (MenusUiTest, TabClicksSelectTabsOnlyWithinTheirColumnsAndOnlyWithTwoTabs
 {
     MainMenuBar bar (nullptr);
     bar.setBounds (0, 0, 1760, 24);
-    TextRecorder editor;
+    Recorder editor;
     bar.AddListener (&editor);
 
     // A single tab: clicks on either tab do nothing.
     for (const float x : { 250.0f, 400.0f })
-        bar.mouseDown (PressAt (bar, { x, 12.0f }));
-    EXPECT_TRUE (editor.heard.empty());
+        bar.mouseDown (MouseEventOn (bar, { x, 12.0f }, { x, 12.0f }));
+    EXPECT_TRUE (editor.TextMessages().empty());
     EXPECT_EQ (bar.GetSelectedTab(), 0);
 
     bar.SetSeqTabAvailable (true);
@@ -146,26 +146,26 @@ TEST_F (MenusUiTest, TabClicksSelectTabsOnlyWithinTheirColumnsAndOnlyWithTwoTabs
         // Start from the other tab so that a selection is visible.
         bar.SetSelectedTab (expected != nullptr && juce::String (expected) == "ShowSEQ" ? 0 : 1);
         const int before = bar.GetSelectedTab();
-        editor.heard.clear();
-        bar.mouseDown (PressAt (bar, { x, 12.0f }));
+        editor.messages.clear();
+        bar.mouseDown (MouseEventOn (bar, { x, 12.0f }, { x, 12.0f }));
 
         if (expected == nullptr)
         {
-            EXPECT_TRUE (editor.heard.empty()) << x;
+            EXPECT_TRUE (editor.TextMessages().empty()) << x;
             EXPECT_EQ (bar.GetSelectedTab(), before) << x;
         }
         else
         {
-            ASSERT_EQ (editor.heard.size(), 1u) << x;
-            EXPECT_EQ (editor.heard[0].text, expected) << x;
+            ASSERT_EQ (editor.TextMessages().size(), 1u) << x;
+            EXPECT_EQ (editor.TextMessages()[0].text, expected) << x;
             EXPECT_EQ (bar.GetSelectedTab(), juce::String (expected) == "ShowSEQ" ? 1 : 0) << x;
         }
     }
 
     // A click on the tab already selected is sent again.
     bar.SetSelectedTab (0);
-    editor.heard.clear();
-    bar.mouseDown (PressAt (bar, { 250.0f, 12.0f }));
+    editor.messages.clear();
+    bar.mouseDown (MouseEventOn (bar, { 250.0f, 12.0f }, { 250.0f, 12.0f }));
     EXPECT_EQ (editor.Texts(), juce::StringArray ({ "ShowOV7391" }));
 }
 
@@ -218,8 +218,8 @@ TEST_F (MenusUiTest, OverlayPlacesThePageAndCloseAndRelaysThePageWithItselfAsSou
     EXPECT_EQ (overlay->GetCloseButton().getButtonText(), "CLOSE");
 
     // The editor deletes the overlay while "Close" is being delivered.
-    TextRecorder editor;
-    editor.onText = [&] (const juce::String& text) { if (text == "Close") overlay.reset(); };
+    Recorder editor;
+    editor.onMessage = [&] (const Message& m) { if (m.text == "Close") overlay.reset(); };
     overlay->AddListener (&editor);
 
     auto* settings = dynamic_cast<AudioCVSettings*> (overlay->GetPage());
@@ -229,10 +229,10 @@ TEST_F (MenusUiTest, OverlayPlacesThePageAndCloseAndRelaysThePageWithItselfAsSou
     DrainMessages();
 
     EXPECT_EQ (overlay, nullptr);
-    ASSERT_EQ (editor.heard.size(), 2u);
-    EXPECT_EQ (editor.heard[0].text, "vx8_ext_window_enable");
-    EXPECT_EQ (editor.heard[1].text, "Close");
-    EXPECT_EQ (editor.heard[0].id, 0);
+    ASSERT_EQ (editor.TextMessages().size(), 2u);
+    EXPECT_EQ (editor.TextMessages()[0].text, "vx8_ext_window_enable");
+    EXPECT_EQ (editor.TextMessages()[1].text, "Close");
+    EXPECT_EQ (editor.TextMessages()[0].index, 0);
 
     // Other keys: About, or nothing but the dimming and CLOSE.
     EXPECT_NE (dynamic_cast<About*> (MainSplashScreen ("About").GetPage()), nullptr);
@@ -311,17 +311,17 @@ TEST_F (MenusUiTest, SettingsPageShowsTheFileAndWritesEachChoiceToItAndTheSwitch
     };
 
     AudioCVSettings page;
-    TextRecorder overlay;
+    Recorder overlay;
     page.AddListener (&overlay);
 
     for (const auto& c : cases)
     {
-        overlay.heard.clear();
+        overlay.messages.clear();
         (page.*c.button)().triggerClick();
         DrainMessages();
 
         ASSERT_EQ (overlay.Texts(), juce::StringArray ({ c.text }));
-        EXPECT_EQ (overlay.heard[0].source, &page);
+        EXPECT_EQ (overlay.TextMessages()[0].source, &page);
 
         const auto document = ReadSettings();
         ASSERT_NE (document, nullptr);
@@ -358,7 +358,7 @@ TEST_F (MenusUiTest, SettingsPageLeavesAForeignFileAloneButStillSwitches)
     const auto foreign = file.loadFileAsString();
 
     AudioCVSettings page;
-    TextRecorder overlay;
+    Recorder overlay;
     page.AddListener (&overlay);
     audioCvOutputEnabled = false;
 
@@ -474,14 +474,14 @@ TEST_F (MenusUiTest, ModulePanelSendsLoadUnloadShowAndHide)
     UIVX8Module panel;
     panel.setBounds (752, 8, 80, 328);
     ModulePanelView view (panel);
-    TextRecorder mainPanel;
+    Recorder mainPanel;
     panel.AddListener (&mainPanel);
     panel.SetModuleState (UIVX8Module::available, true);
 
     // LOAD: loaded look at once, before the sequencer exists; the combo shows "VX8" again.
     view.combo->setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
     EXPECT_EQ (mainPanel.Texts(), juce::StringArray ({ "LoadVX8" }));
-    EXPECT_EQ (mainPanel.heard[0].source, &panel);
+    EXPECT_EQ (mainPanel.TextMessages()[0].source, &panel);
     EXPECT_EQ (panel.GetModuleState(), 2);
     EXPECT_EQ (view.combo->getSelectedId(), 0);
     EXPECT_FALSE (view.combo->isItemEnabled (UIVX8Module::loadItem));
@@ -494,7 +494,7 @@ TEST_F (MenusUiTest, ModulePanelSendsLoadUnloadShowAndHide)
     EXPECT_TRUE (view.show->isVisible());
 
     // SHOW twice before the editor answers: the second click asks to hide.
-    mainPanel.heard.clear();
+    mainPanel.messages.clear();
     view.show->triggerClick();
     DrainMessages();
     view.show->triggerClick();
@@ -502,7 +502,7 @@ TEST_F (MenusUiTest, ModulePanelSendsLoadUnloadShowAndHide)
     EXPECT_EQ (mainPanel.Texts(), juce::StringArray ({ "ShowVX8", "HideVX8" }));
     EXPECT_EQ (view.show->getButtonText(), "SHOW");
 
-    mainPanel.heard.clear();
+    mainPanel.messages.clear();
     view.combo->setSelectedId (UIVX8Module::unloadItem, juce::sendNotificationSync);
     EXPECT_EQ (mainPanel.Texts(), juce::StringArray ({ "UnloadVX8" }));
     EXPECT_EQ (panel.GetModuleState(), 1);

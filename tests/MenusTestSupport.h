@@ -1,115 +1,27 @@
 #pragma once
 
-// Shared by the menu bar, overlay page and sequencer-editor tests: a listener that records the texts
-// it hears, synthesised presses, headless rendering, the message pump, and an in-process stand-in
-// for the hosted sequencer that a CaldrinPlugin can be given without loading a bundle.
+// Shared by the menu bar, overlay page and sequencer-editor tests: headless rendering over a backdrop,
+// and an in-process stand-in for the hosted sequencer that a CaldrinPlugin can be given without loading
+// a bundle. The recorder, the message loop, the display and the mouse come from their own headers and
+// are pulled into this namespace.
+
+#include "MessageLoop.h"
+#include "ParamRecorder.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
 
 #include "engine/CaldrinPlugin.h"
-#include "ui/frame/ComponentParamChangedListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <dlfcn.h>
-#include <functional>
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own single step of the message loop; modal loops are off, so the tests turn it by hand.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace menustest
 {
-struct Heard
-{
-    juce::Component* source;
-    int id;
-    juce::String text;
-};
-
-class TextRecorder : public ComponentParamChangedListener
-{
-public:
-    void ComponentParamChanged (juce::Component*, int, float) override { ++numericMessages; }
-    void ComponentParamGestureBegin (juce::Component*, int) override { ++numericMessages; }
-    void ComponentParamGestureEnd (juce::Component*, int) override { ++numericMessages; }
-    void ComponentTextParamChanged (juce::Component* source, int id, juce::String text) override
-    {
-        heard.push_back ({ source, id, text });
-
-        if (onText != nullptr)
-            onText (text);
-    }
-
-    juce::StringArray Texts() const
-    {
-        juce::StringArray texts;
-        for (const auto& h : heard)
-            texts.add (h.text);
-        return texts;
-    }
-
-    std::vector<Heard> heard;
-    int numericMessages = 0;
-    std::function<void (const juce::String&)> onText;
-};
-
-inline juce::MouseEvent PressAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &component, &component, now, position, now, 1, false);
-}
-
-inline void PumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-// Runs the message loop until done() holds or the limit passes (a bound against a hang, not a timing).
-template <typename Predicate>
-bool PumpUntil (Predicate done, int limitMs = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-inline void DrainMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-}
-
-inline int IgnoreXError (void*, void*) { return 0; }
-
-// Xvfb runs no window manager, so Xlib's default error handler would end the program on the
-// properties such a manager would set; the test acts as the host and ignores those errors.
-inline bool HasDisplay()
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        return false;
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
-            setHandler (IgnoreXError);
-
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
+using namespace paramtest;
+using namespace testdisplay;
+using namespace testloop;
+using namespace testmouse;
 
 // Renders the component over an opaque backdrop, so translucent fills show as composited.
 inline juce::Image RenderOver (juce::Component& component, juce::Colour backdropColour, int width, int height)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PanelMessageRecorder.h"
+#include "PanelTestSupport.h"
 #include "ui/panels/UIMidiIn.h"
 
 #include <limits>
@@ -14,7 +14,7 @@ class MidiInPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Pump();
+        DrainMessages();
         panel.AddListener (&recorder);
         panel.setSize (80, 80);
     }
@@ -36,7 +36,7 @@ TEST_F (MidiInPanelTest, ChosenControllersAreSentByBox)
     for (const auto& [id, number, index] : picks)
     {
         Box (id).setSelectedId (number + 1, juce::sendNotificationAsync);
-        Pump();
+        DrainMessages();
         EXPECT_EQ (recorder.Take(), (std::vector<Message> { Changed (&panel, index, (float) number) })) << id << number;
     }
 }
@@ -47,7 +47,7 @@ TEST_F (MidiInPanelTest, RefreshSelectsWithoutEchoingTheNumberBack)
     // controller's live value to 0 every time a state is loaded or the editor opens.
     panel.SetParamFromProcessor (0, 74.0f);
     panel.SetParamFromProcessor (1, 1.9f); // truncated
-    Pump();
+    DrainMessages();
     EXPECT_EQ (Box ("cc1").getText(), "74");
     EXPECT_EQ (Box ("cc2").getText(), "1");
     EXPECT_TRUE (recorder.messages.empty());
@@ -60,7 +60,7 @@ TEST_F (MidiInPanelTest, RefreshSelectsWithoutEchoingTheNumberBack)
     }
     panel.SetParamFromProcessor (2, 5.0f);
     EXPECT_EQ (Box ("cc2").getText(), "1");
-    Pump();
+    DrainMessages();
     EXPECT_TRUE (recorder.messages.empty());
 }
 

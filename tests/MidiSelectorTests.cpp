@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PeerMouse.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
 #include "engine/OlvarinAudioProcessor.h"
 #include "ui/panels/UIMidiSelector.h"
 
@@ -212,7 +213,7 @@ TEST_F (MidiSelectorTest, AudioCvIsOfferedOnlyWhereItCanBeHeard)
 
 TEST_F (MidiSelectorTest, TheGearOpensAndClosesTheMidiSettings)
 {
-    if (! testmouse::HasDisplay())
+    if (! testdisplay::HasDisplay())
         GTEST_SKIP() << "needs an X display (xvfb-run)";
 
     bar.setTopLeftPosition (0, 0);

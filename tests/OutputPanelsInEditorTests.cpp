@@ -3,7 +3,7 @@
 // into line without writing anything back.
 
 #include "EditorTestSupport.h"
-#include "PanelMessageRecorder.h"
+#include "PanelTestSupport.h"
 
 #include "engine/MidiInModule.h"
 #include "engine/MidiOutManager.h"
@@ -21,7 +21,7 @@ class OutputPanelsInEditor : public editortest::EditorFixture
 protected:
     void SetUp() override
     {
-        Pump();
+        DrainMessages();
         OpenEditor();
         Tick(); // the first tick after the panel is built is a full refresh
     }
@@ -29,7 +29,7 @@ protected:
     void Tick()
     {
         MainPanel().timerCallback();
-        Pump();
+        DrainMessages();
     }
 
     // What a restored state asks of the interface.
@@ -62,7 +62,7 @@ TEST_F (OutputPanelsInEditor, ControllerNumberChosenOnAnOutputPanelChangesTheStr
     ASSERT_FALSE (ControllersOfAPeriod().empty());
 
     AuxBox (1, "ccMsb").setSelectedId (74 + 1, juce::sendNotificationAsync);
-    Pump();
+    DrainMessages();
     Tick();
     Param ("VCA1:InitalGain").setValue (0.9f);
 
@@ -82,7 +82,7 @@ TEST_F (OutputPanelsInEditor, KnobsAndChoicesReachTheirParametersAndMidiObjects)
     EXPECT_FLOAT_EQ (Param ("VCA2:CTRLAmount").getValue(), 0.25f);
 
     Child<juce::ShapeButton> (Vca (4), "power").triggerClick();
-    Pump();
+    DrainMessages();
     EXPECT_TRUE (Manager().IsTargetActive (3));
 
     auto& xfade = *dynamic_cast<UIXFade*> (PanelChild ("xfadePanel"));
@@ -91,7 +91,7 @@ TEST_F (OutputPanelsInEditor, KnobsAndChoicesReachTheirParametersAndMidiObjects)
 
     auto& midiIn = *dynamic_cast<UIMidiIn*> (PanelChild ("midiInPanel"));
     Child<juce::ComboBox> (midiIn, "cc2").setSelectedId (11 + 1, juce::sendNotificationAsync);
-    Pump();
+    DrainMessages();
     EXPECT_EQ (host.processor->midiIn->GetCcNumber (1), 11);
 
     // The automation of a knob shows within a tick.
@@ -145,7 +145,7 @@ TEST_F (OutputPanelsInEditor, ChoosingSysExPutsEveryTargetOnTheSevenBitRange)
 
     // Typing a 14-bit range into SysEx MIN/MAX (HI RES still on from the controller format) stays 7-bit.
     Type (ComboText (AuxBox (1, "rangeMax")), "16383");
-    Pump();
+    DrainMessages();
     EXPECT_EQ (Manager().GetTargetRangeMax (0), 127);
     EXPECT_EQ (AuxBox (1, "rangeMax").getText(), "127");
 }

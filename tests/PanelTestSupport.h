@@ -1,122 +1,86 @@
 #pragma once
 
-// What the module panel tests share: a listener that records what a panel reports, the message pump
-// for asynchronous notices, synthesised mouse events, and the ways a switch can be clicked.
+// What the module panel tests share to drive a panel headless as the user and the main panel do: the
+// recorder, the message loop, the display and the mouse (pulled into this namespace from their own
+// headers), children found by component ID, typing into labels, and the ways a switch can be clicked
+// with the check that a radio pair sends once per click. Message thread only.
 
-#include "ui/frame/ComponentParamChangedListener.h"
+#include "MessageLoop.h"
+#include "ParamRecorder.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <ostream>
+#include <stdexcept>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own single step of the message loop; modal loops are off in this build.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace paneltest
 {
-struct Report
+using namespace paramtest;
+using namespace testdisplay;
+using namespace testloop;
+using namespace testmouse;
+
+template <typename ComponentType>
+ComponentType& Child (juce::Component& parent, const juce::String& id)
 {
-    enum Kind { changed, gestureBegin, gestureEnd, text };
-    Kind kind;
-    int index;
-    float value;
+    auto* child = dynamic_cast<ComponentType*> (parent.findChildWithID (id));
 
-    bool operator== (const Report& other) const
-    {
-        return kind == other.kind && index == other.index && value == other.value;
-    }
-};
+    if (child == nullptr)
+        throw std::runtime_error (("no child " + id).toStdString());
 
-inline Report Changed (int index, float value) { return { Report::changed, index, value }; }
-inline Report Begin (int index) { return { Report::gestureBegin, index, 0.0f }; }
-inline Report End (int index) { return { Report::gestureEnd, index, 0.0f }; }
-
-inline std::ostream& operator<< (std::ostream& out, const Report& r)
-{
-    const char* kinds[] = { "changed", "begin", "end", "text" };
-    return out << kinds[r.kind] << "(" << r.index << ", " << r.value << ")";
+    return *child;
 }
 
-// Hears one panel and keeps everything it says, in order.
-class RecordingListener : public ComponentParamChangedListener
+template <typename ComponentType>
+ComponentType& OnlyChildOfType (juce::Component& parent)
 {
-public:
-    void ComponentParamChanged (juce::Component* source, int index, float value) override
-    {
-        Record (source, { Report::changed, index, value });
-    }
-    void ComponentParamGestureBegin (juce::Component* source, int index) override
-    {
-        Record (source, { Report::gestureBegin, index, 0.0f });
-    }
-    void ComponentParamGestureEnd (juce::Component* source, int index) override
-    {
-        Record (source, { Report::gestureEnd, index, 0.0f });
-    }
-    void ComponentTextParamChanged (juce::Component* source, int id, juce::String) override
-    {
-        Record (source, { Report::text, id, 0.0f });
-    }
+    ComponentType* found = nullptr;
 
-    // Everything heard since the last call.
-    std::vector<Report> Take()
-    {
-        auto taken = std::move (reports);
-        reports.clear();
-        return taken;
-    }
-
-    juce::Component* expectedSource = nullptr;
-
-private:
-    void Record (juce::Component* source, Report report)
-    {
-        if (expectedSource != nullptr)
+    for (auto* child : parent.getChildren())
+        if (auto* typed = dynamic_cast<ComponentType*> (child))
         {
-            EXPECT_EQ (source, expectedSource);
+            if (found != nullptr)
+                throw std::runtime_error ("more than one child of the type");
+            found = typed;
         }
-        reports.push_back (report);
-    }
 
-    std::vector<Report> reports;
-};
+    if (found == nullptr)
+        throw std::runtime_error ("no child of the type");
 
-// Delivers the asynchronous notices (slider and combo-box change messages, click commands) waiting on
-// the message queue.
-inline void PumpMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    return *found;
 }
 
-inline juce::MouseEvent MouseEventOn (juce::Component& component, juce::Point<float> position = {},
-                                      juce::Point<float> downPosition = {}, int clicks = 1,
-                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+// The label child showing exactly this text (captions and titles have no ID).
+inline juce::Label* LabelWithText (juce::Component& parent, const juce::String& text)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &component, &component, now, downPosition, now, clicks, false);
+    for (auto* child : parent.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+            return label;
+
+    return nullptr;
 }
 
-// A drag on a rotary knob: down, a move of dx pixels to the right, up.
-inline void DragKnob (juce::Slider& knob, float dx)
+// What the user does when typing into an editable label or combo box text and pressing return.
+inline void Type (juce::Label& label, const juce::String& text)
 {
-    const juce::Point<float> start { 10.0f, 10.0f };
-    auto& component = static_cast<juce::Component&> (knob);
-    component.mouseDown (MouseEventOn (knob, start, start));
-    component.mouseDrag (MouseEventOn (knob, start + juce::Point<float> { dx, 0.0f }, start));
-    component.mouseUp (MouseEventOn (knob, start + juce::Point<float> { dx, 0.0f }, start));
+    label.setText (text, juce::sendNotificationSync);
 }
 
-inline void DoubleClick (juce::Slider& knob)
+// The text label inside an editable combo box, where the user types.
+inline juce::Label& ComboText (juce::ComboBox& box)
 {
-    static_cast<juce::Component&> (knob).mouseDoubleClick (MouseEventOn (knob, {}, {}, 2));
+    return OnlyChildOfType<juce::Label> (box);
+}
+
+inline juce::StringArray ItemTexts (const juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+    return texts;
 }
 
 // The ways a switch can be clicked; none of them leaves the button in the mouse-over state when the
@@ -135,6 +99,7 @@ inline const char* NameOf (ClickWay way)
     return "?";
 }
 
+// Clicks the switch that way and delivers the notices the click posts.
 inline void Click (juce::Button& button, ClickWay way)
 {
     auto& component = static_cast<juce::Component&> (button);
@@ -142,12 +107,8 @@ inline void Click (juce::Button& button, ClickWay way)
     switch (way)
     {
         case ClickWay::mouse:
-        {
-            const auto event = MouseEventOn (button, { 2.0f, 2.0f }, { 2.0f, 2.0f });
-            component.mouseDown (event);
-            component.mouseUp (event);
+            ClickAt (component, { 2.0f, 2.0f });
             break;
-        }
         case ClickWay::returnKey:
             component.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
             break;
@@ -156,7 +117,7 @@ inline void Click (juce::Button& button, ClickWay way)
             break;
     }
 
-    PumpMessages();
+    DrainMessages();
 }
 
 constexpr ClickWay allClickWays[] = { ClickWay::mouse, ClickWay::returnKey, ClickWay::triggerClick };
@@ -164,8 +125,8 @@ constexpr ClickWay allClickWays[] = { ClickWay::mouse, ClickWay::returnKey, Clic
 // A radio pair (first sends firstValue, second secondValue for parameter index): every click, in
 // every way and however fast, sends exactly the clicked switch's value once, the switch already on
 // included, and leaves exactly that switch on.
-inline void ExpectPairSendsOncePerClick (RecordingListener& listener, juce::ToggleButton& first,
-                                         juce::ToggleButton& second, int index, float firstValue, float secondValue)
+inline void ExpectPairSendsOncePerClick (Recorder& listener, juce::ToggleButton& first, juce::ToggleButton& second,
+                                         int index, float firstValue, float secondValue)
 {
     for (const auto way : allClickWays)
     {
@@ -176,7 +137,7 @@ inline void ExpectPairSendsOncePerClick (RecordingListener& listener, juce::Togg
         {
             Click (*clicked, way);
             const float value = clicked == &first ? firstValue : secondValue;
-            EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (index, value) }) << clicked->getButtonText();
+            EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (index, value) }) << clicked->getButtonText();
             EXPECT_TRUE (clicked->getToggleState());
             EXPECT_FALSE ((clicked == &first ? second : first).getToggleState());
         }

@@ -170,7 +170,7 @@ TEST_F (PanelsThroughProcessor, EachControlChangesItsModulesParameter)
     ChildOf<juce::Slider> (eg, egFreeAttackKnob).setValue (0.25, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (Param ("EG3:Attack").getValue(), 0.25f);
     Click (ChildOf<juce::ToggleButton> (eg, egSyncSwitch), ClickWay::mouse);
-    PumpMessages();
+    DrainMessages();
     EXPECT_EQ (Param ("EG3:Synced").GetIntegerValue(), 1);
     EXPECT_FLOAT_EQ (Param ("EG3:Attack").getValue(), 0.0f);
     ChildOf<juce::Slider> (eg, egSyncedAttackKnob).setValue (0.52, juce::sendNotificationSync);
@@ -186,7 +186,7 @@ TEST_F (PanelsThroughProcessor, EachControlChangesItsModulesParameter)
     ChildOf<juce::Slider> (slope, slopeFreeTimeKnob).setValue (0.02, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (Param ("DelaySlope2:Time").getValue(), 0.02f);
     Click (ChildOf<juce::ToggleButton> (slope, slopeSyncSwitch), ClickWay::mouse);
-    PumpMessages();
+    DrainMessages();
     EXPECT_EQ (Param ("DelaySlope2:SyncMode").GetIntegerValue(), 1);
     EXPECT_FLOAT_EQ (Param ("DelaySlope2:Time").getValue(), 0.0f);
 }
@@ -201,7 +201,7 @@ TEST_F (PanelsThroughProcessor, StoredLargeRatioShowsAndStaysAfterReload)
         ChildOf<juce::ComboBox> (lfo, lfoRatioNumBox).setText ("48", juce::sendNotificationSync);
         ChildOf<juce::ComboBox> (lfo, lfoRatioDenumBox).setText ("33", juce::sendNotificationSync);
         ChildOf<juce::ComboBox> (lfo, lfoModeBox).setSelectedId (1, juce::sendNotificationSync);
-        PumpMessages();
+        DrainMessages();
     }
     EXPECT_EQ (Param ("LFO1:RatioNum").GetRealValue(), 48.0f);
 

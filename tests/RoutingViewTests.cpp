@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PeerMouse.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
 #include "ui/panels/UIRoutingProcessor.h"
 
 #include <set>
@@ -82,7 +83,7 @@ protected:
 };
 
 #define REQUIRE_DISPLAY()                                   \
-    if (! testmouse::HasDisplay())                          \
+    if (! testdisplay::HasDisplay())                          \
         GTEST_SKIP() << "needs an X display (xvfb-run)";
 
 // The brightest pixel of a small square, as the curves are anti-aliased.

@@ -29,7 +29,7 @@ protected:
     float TurnFree (double v)
     {
         Knob (freeTimeKnob).setValue (v, juce::sendNotificationSync);
-        const auto reports = listener.Take();
+        const auto reports = listener.TakeReports();
         EXPECT_EQ (reports.size(), 1u) << v;
         EXPECT_EQ (reports.at (0).index, 0);
         EXPECT_EQ (reports.at (0).value, (float) Knob (freeTimeKnob).getValue());
@@ -37,7 +37,7 @@ protected:
     }
 
     SlopeGenerator panel;
-    RecordingListener listener;
+    Recorder listener;
 };
 } // namespace
 
@@ -68,7 +68,7 @@ TEST_F (SlopePanel, BuildsItsChildrenInOrderAtTheirPlaces)
 
     panel.SetModuleNumber (2);
     EXPECT_EQ (Label (title).getText(), "SLOPE2");
-    EXPECT_TRUE (listener.Take().empty());
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 TEST_F (SlopePanel, FreeTimeIsContinuousBelowOneSecondAndStepsFromThere)
@@ -92,7 +92,7 @@ TEST_F (SlopePanel, FreeTimeIsContinuousBelowOneSecondAndStepsFromThere)
     panel.SetParamFromProcessor (0, 0.0106f);
     EXPECT_NEAR (Knob (freeTimeKnob).getValue(), 0.011, 1e-12);
     EXPECT_EQ (Label (timeValue).getText(), "660ms");
-    EXPECT_TRUE (listener.Take().empty());
+    EXPECT_TRUE (listener.TakeReports().empty());
 
     // Back below one second the knob turns freely again.
     EXPECT_FLOAT_EQ (TurnFree (0.005), 0.005f);
@@ -108,19 +108,19 @@ TEST_F (SlopePanel, SyncedTimeShowsTheNoteValueOfItsFarEnd)
     for (const auto c : { Case { 0.04, "1/64 t" }, Case { 0.96, "32/1" }, Case { 0.0, "0" }, Case { 0.52, "1/4 t" } })
     {
         Knob (syncedTimeKnob).setValue (c.value, juce::sendNotificationSync);
-        EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (0, (float) Knob (syncedTimeKnob).getValue()) });
+        EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (0, (float) Knob (syncedTimeKnob).getValue()) });
         EXPECT_EQ (Label (timeValue).getText(), c.text);
     }
 
     DragKnob (Knob (syncedTimeKnob), 50.0f);
-    const auto reports = listener.Take();
+    const auto reports = listener.TakeReports();
     ASSERT_GE (reports.size(), 3u);
     EXPECT_EQ (reports.front(), Begin (0));
     EXPECT_EQ (reports.back(), End (0));
 
     panel.SetParamFromProcessor (3, 0.0f);
     DragKnob (Knob (freeTimeKnob), 50.0f);
-    EXPECT_EQ (listener.Take().front(), Begin (0));
+    EXPECT_EQ (listener.TakeReports().front(), Begin (0));
 }
 
 TEST_F (SlopePanel, SwitchPairsSendOncePerClickHoweverClicked)
@@ -132,9 +132,9 @@ TEST_F (SlopePanel, SwitchPairsSendOncePerClickHoweverClicked)
 TEST_F (SlopePanel, DirectionBoxSendsTheDirection)
 {
     Box().setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (1, 1.0f) });
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (1, 1.0f) });
     Box().setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (listener.Take(), std::vector<Report> { Changed (1, 0.0f) });
+    EXPECT_EQ (listener.TakeReports(), std::vector<Report> { Changed (1, 0.0f) });
 }
 
 TEST_F (SlopePanel, FirstSyncChangeStartsTheNewModeAtZero)
@@ -143,7 +143,7 @@ TEST_F (SlopePanel, FirstSyncChangeStartsTheNewModeAtZero)
     panel.SetParamFromProcessor (0, 0.3f);
 
     Click (Switch (syncSwitch), ClickWay::mouse);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (3, 1.0f), Changed (0, 0.0f),
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (3, 1.0f), Changed (0, 0.0f),
                                                        Changed (0, 0.0f) }));  // the last: the knob's own notice
     EXPECT_EQ (Label (timeValue).getText(), "0");
     EXPECT_TRUE (Knob (syncedTimeKnob).isVisible());
@@ -151,18 +151,18 @@ TEST_F (SlopePanel, FirstSyncChangeStartsTheNewModeAtZero)
 
     // Off again: the free knob's 0.3 comes back.
     Click (Switch (syncSwitch), ClickWay::returnKey);
-    EXPECT_EQ (listener.Take(), (std::vector<Report> { Changed (3, 0.0f), Changed (0, (float) Knob (freeTimeKnob).getValue()) }));
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (3, 0.0f), Changed (0, (float) Knob (freeTimeKnob).getValue()) }));
     EXPECT_NEAR (Knob (freeTimeKnob).getValue(), 0.3, 1e-6);
     EXPECT_EQ (Label (timeValue).getText(), "18.00s");
 
     // From a fresh panel the first change to free sends 0 as well.
     SlopeGenerator fresh;
-    RecordingListener heard;
+    Recorder heard;
     fresh.AddListener (&heard);
     fresh.SetParamFromProcessor (3, 1.0f);
     auto& freshSync = dynamic_cast<juce::ToggleButton&> (*fresh.getChildComponent (syncSwitch));
     Click (freshSync, ClickWay::triggerClick);
-    EXPECT_EQ (heard.Take(), (std::vector<Report> { Changed (3, 0.0f), Changed (0, 0.0f) }));
+    EXPECT_EQ (heard.TakeReports(), (std::vector<Report> { Changed (3, 0.0f), Changed (0, 0.0f) }));
     EXPECT_EQ (dynamic_cast<juce::Label&> (*fresh.getChildComponent (timeValue)).getText(), "0ms");
 }
 
@@ -196,8 +196,8 @@ TEST_F (SlopePanel, RefreshSetsEveryControlSilently)
     EXPECT_EQ (Label (timeValue).getText(), "60.00s");
     panel.SetParamFromProcessor (4, 1.0f);
 
-    PumpMessages();
-    EXPECT_TRUE (listener.Take().empty());
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
     EXPECT_FALSE (Label (timeValue).isVisible());
 }
 

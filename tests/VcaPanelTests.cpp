@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PanelMessageRecorder.h"
+#include "PanelTestSupport.h"
 #include "TestHost.h"
 #include "engine/MidiOutManager.h"
 #include "ui/frame/QV_LookAndFeel_V1.h"
@@ -16,7 +16,7 @@ class VcaPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Pump();
+        DrainMessages();
         panel.AddListener (&recorder);
         panel.SetModuleNumber (2);
         panel.setSize (168, 139);
@@ -31,19 +31,19 @@ protected:
     void Click (const char* id)
     {
         Button (id).triggerClick();
-        Pump();
+        DrainMessages();
     }
 
     void Pick (const char* id, int number)
     {
         AuxBox (id).setSelectedId (number + 1, juce::sendNotificationAsync);
-        Pump();
+        DrainMessages();
     }
 
     void TypeInto (const char* id, const juce::String& text)
     {
         Type (ComboText (AuxBox (id)), text);
-        Pump();
+        DrainMessages();
     }
 
     // What the main panel's refresh pass does with a VCA panel while the full-refresh flag is set.
@@ -59,7 +59,7 @@ protected:
         panel.SetOutputName (manager.GetTargetName (target));
         panel.SetOutputFormat (manager.GetOutMode(), UIVca::FormatChange::refresh);
         host.processor->fullRefreshPending = false;
-        Pump();
+        DrainMessages();
     }
 
     struct TargetState
@@ -176,7 +176,7 @@ TEST_F (VcaPanelTest, RefreshSetsControlsSilently)
     panel.SetScopeButtonState (true);
     EXPECT_TRUE (Button ("scope").getToggleState());
 
-    Pump();
+    DrainMessages();
     EXPECT_TRUE (recorder.messages.empty());
 }
 
@@ -267,7 +267,7 @@ TEST_F (VcaPanelTest, OutputSettingsGoStraightIntoThisVcasTarget)
     EXPECT_EQ (Target().msb, 20);
 
     Child<juce::ToggleButton> (Aux(), "hiRes").triggerClick();
-    Pump();
+    DrainMessages();
     EXPECT_EQ (Target().lsb, 52);
     EXPECT_EQ (Target().max, 16383);
 
@@ -289,7 +289,7 @@ TEST_F (VcaPanelTest, ControllerNumberChangeUnderHiResKeepsTheEngineRangeAsShown
 {
     panel.SetOutputFormat (0, UIVca::FormatChange::refresh);
     Child<juce::ToggleButton> (Aux(), "hiRes").triggerClick();
-    Pump();
+    DrainMessages();
     TypeInto ("rangeMin", "100");
     TypeInto ("rangeMax", "9000");
 
@@ -308,7 +308,7 @@ TEST_F (VcaPanelTest, CvRangeCommandsBecomeGainOutMode)
     for (int id = 1; id <= 3; ++id)
     {
         cvRange.setSelectedId (id, juce::sendNotificationAsync);
-        Pump();
+        DrainMessages();
         EXPECT_EQ (recorder.Take(), (std::vector<Message> { Changed (&panel, 4, (float) id) }));
     }
 }
@@ -320,7 +320,7 @@ TEST_F (VcaPanelTest, UnnumberedPanelWritesNoTarget)
     auto& aux = OnlyChildOfType<UIAuxOutput> (unnumbered);
     Child<juce::ComboBox> (aux, "ccMsb").setSelectedId (50, juce::sendNotificationAsync);
     Type (Child<juce::Label> (aux, "sysExField"), "f0 01 f7");
-    Pump();
+    DrainMessages();
     EXPECT_EQ (Target (0), before);
 
     // Without a processor the panel still works as a display.
@@ -376,7 +376,7 @@ TEST_F (VcaPanelTest, RefreshKeepsTheTargetEvenWhenTheFlagIsAlreadyCleared)
     host.processor->fullRefreshPending = false;
 
     panel.SetOutputFormat (Manager().GetOutMode(), UIVca::FormatChange::refresh);
-    Pump();
+    DrainMessages();
     EXPECT_EQ (Target().min, 10);
     EXPECT_EQ (Target().max, 100);
     EXPECT_EQ (AuxBox ("rangeMin").getText(), "10");
@@ -386,7 +386,7 @@ TEST_F (VcaPanelTest, ChoosingAnotherFormatStartsTheTargetOnItsFullRange)
 {
     panel.SetOutputFormat (0, UIVca::FormatChange::refresh);
     Child<juce::ToggleButton> (Aux(), "hiRes").triggerClick();
-    Pump();
+    DrainMessages();
     ASSERT_EQ (Target().max, 16383);
 
     // As the main panel does: the VCA panels first, then the manager.
@@ -460,27 +460,27 @@ TEST_F (VcaPanelTest, RealMouseHoverDragAndClickThroughAWindow)
         return shown;
     };
 
-    WindowMouse mouse (panel);
-    mouse.MoveTo (Knob ("gain"));
+    PeerMouse mouse (panel);
+    mouse.Move (Knob ("gain"));
     EXPECT_EQ (visibleValues(), juce::StringArray ("82"));
-    mouse.MoveTo (Knob ("ctrl"));
+    mouse.Move (Knob ("ctrl"));
     EXPECT_EQ (visibleValues(), juce::StringArray ("121"));
 
     recorder.Take();
-    mouse.DragUp (Knob ("gain"), 30.0f);
+    mouse.DragUp (Knob ("gain"), 30);
     auto messages = recorder.Take();
     ASSERT_GE (messages.size(), 3u);
     EXPECT_EQ (messages.front(), Begin (&panel, 0));
     EXPECT_EQ (messages.back(), End (&panel, 0));
 
-    mouse.DragUp (Knob ("src2"), 30.0f);
+    mouse.DragUp (Knob ("src2"), 30);
     messages = recorder.Take();
     ASSERT_FALSE (messages.empty());
     for (const auto& m : messages)
         EXPECT_EQ (m, Changed (&panel, 3, m.value));
 
     mouse.Click (Button ("power"));
-    Pump();
+    DrainMessages();
     EXPECT_EQ (recorder.Take(), (std::vector<Message> { Changed (&panel, 5, 1.0f) }));
 }
 
@@ -513,7 +513,7 @@ TEST (VcaPanelStream, ControllerNumberChosenOnThePanelChangesTheStream)
     EXPECT_EQ (sent.back().getControllerNumber(), 1);
 
     Child<juce::ComboBox> (aux, "ccMsb").setSelectedId (7 + 1, juce::sendNotificationAsync);
-    Pump();
+    DrainMessages();
     host.Set ("VCA1:InitalGain", 0.1f);
     sent = Controllers (host);
     ASSERT_FALSE (sent.empty());
@@ -522,7 +522,7 @@ TEST (VcaPanelStream, ControllerNumberChosenOnThePanelChangesTheStream)
 
     // HI RES: every value leaves as an MSB/LSB pair on 7 and 39.
     Child<juce::ToggleButton> (aux, "hiRes").triggerClick();
-    Pump();
+    DrainMessages();
     host.Set ("VCA1:InitalGain", 0.6f);
     sent = Controllers (host);
     ASSERT_FALSE (sent.empty());

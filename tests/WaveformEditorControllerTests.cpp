@@ -2,7 +2,9 @@
 // edits made with the mouse reaching the LFO through processBlock, the saved state and back, also
 // while blocks run on another thread.
 
+#include "ParamRecorder.h"
 #include "TestHost.h"
+#include "TestMouse.h"
 #include "WaveformEditorMouse.h"
 
 #include "engine/BezierCurveWavetable.h"
@@ -16,6 +18,9 @@
 #include <cmath>
 #include <thread>
 
+using paramtest::Changed;
+using paramtest::Recorder;
+using paramtest::Report;
 using wavetest::EditorMouse;
 
 namespace
@@ -28,35 +33,10 @@ std::vector<float> GridLines()
     return lines;
 }
 
-struct Message
-{
-    int index;
-    float value;
-    bool operator== (const Message& o) const { return index == o.index && value == o.value; }
-};
-
-std::ostream& operator<< (std::ostream& os, const Message& m) { return os << "(" << m.index << ", " << m.value << ")"; }
-
-struct Recorder : ComponentParamChangedListener
-{
-    void ComponentParamChanged (juce::Component*, int index, float value) override { messages.push_back ({ index, value }); }
-    void ComponentParamGestureBegin (juce::Component*, int) override {}
-    void ComponentParamGestureEnd (juce::Component*, int) override {}
-    void ComponentTextParamChanged (juce::Component*, int, juce::String) override {}
-    std::vector<Message> messages;
-};
-
 // A click as the mouse gives it: press and release over the button.
 void Click (juce::Button& button)
 {
-    const auto centre = button.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), centre,
-                              juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                              &button, &button, now, centre, now, 1, false);
-    auto& component = static_cast<juce::Component&> (button);
-    component.mouseDown (e);
-    component.mouseUp (e);
+    testmouse::ClickAt (button, testmouse::CentreOf (button));
 }
 
 // The ten processor waveforms in a controller, as the main panel sets it up.
@@ -130,7 +110,7 @@ TEST_F (WaveformPage, WaveformButtonsShowOneEditorAndReportTheChoice)
         EXPECT_TRUE (c.GetSnapButton()->getToggleState());
     }
     // The same choice again sends the same message again.
-    EXPECT_EQ (page.recorder.messages, (std::vector<Message> { { 0, 3.0f }, { 0, 3.0f } }));
+    EXPECT_EQ (page.recorder.Changes(), (std::vector<Report> { Changed (0, 3.0f), Changed (0, 3.0f) }));
 }
 
 TEST_F (WaveformPage, SnapSwitchActsOnTheShownWaveformOnly)
@@ -140,14 +120,14 @@ TEST_F (WaveformPage, SnapSwitchActsOnTheShownWaveformOnly)
     // Nothing shown: the switch flips and nothing is sent.
     Click (*c.GetSnapButton());
     EXPECT_TRUE (c.GetSnapButton()->getToggleState());
-    EXPECT_TRUE (page.recorder.messages.empty());
+    EXPECT_TRUE (page.recorder.Changes().empty());
 
     c.ShowEditor (3);
     EXPECT_FALSE (c.GetSnapButton()->getToggleState());  // editor 3's flag
     Click (*c.GetSnapButton());
     Click (*c.GetSnapButton());
     Click (*c.GetSnapButton());
-    EXPECT_EQ (page.recorder.messages, (std::vector<Message> { { 4, 1.0f }, { 4, 0.0f }, { 4, 1.0f } }));
+    EXPECT_EQ (page.recorder.Changes(), (std::vector<Report> { Changed (4, 1.0f), Changed (4, 0.0f), Changed (4, 1.0f) }));
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (c.GetEditor (i)->IsSnapEnabled(), i == 3) << i;
 
@@ -157,7 +137,7 @@ TEST_F (WaveformPage, SnapSwitchActsOnTheShownWaveformOnly)
     EXPECT_TRUE (c.GetSnapButton()->getToggleState());
     c.ShowEditor (3);
     EXPECT_FALSE (c.GetSnapButton()->getToggleState());
-    EXPECT_TRUE (page.recorder.messages.empty());
+    EXPECT_TRUE (page.recorder.Changes().empty());
 
     // Indices outside 0..9 are ignored.
     c.ShowEditor (10);

@@ -5,6 +5,8 @@
 // Positions are given in the editor's pixels and converted into the target's coordinates at each
 // event, as they would be for a handle that moves under the mouse.
 
+#include "TestMouse.h"
+
 #include "ui/panels/WaveformEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -72,10 +74,8 @@ private:
     {
         const auto position = component->getLocalPoint (&editor, at);
         const auto downPosition = component->getLocalPoint (&editor, downAt);
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, component, component, juce::Time::getCurrentTime(), downPosition, downTime,
-                                 numClicks, dragged);
+        return testmouse::MouseEventOn (*component, position, downPosition, numClicks, testmouse::LeftButton(),
+                                        dragged, downTime);
     }
 
     void Deliver (void (juce::MouseListener::*method) (const juce::MouseEvent&), const juce::MouseEvent& e)

@@ -1,6 +1,9 @@
 // The waveform editor driven by synthesised mouse gestures: what the handles do on screen, what ends
 // up in the waveform's points and which parts of its table are rendered again.
 
+#include "ParamRecorder.h"
+#include "TestDisplay.h"
+#include "TestMouse.h"
 #include "WaveformEditorMouse.h"
 
 #include "engine/BezierCurveWavetable.h"
@@ -9,8 +12,8 @@
 #include "ui/panels/WaveformEditor.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
-#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -184,20 +187,12 @@ TEST_F (WaveformEditorTest, RebuildWritesTheRecordsBackWithoutRendering)
     Load ({ Active (0, 80, 0, 0, 20, 80), Active (200, 40, 180, 40, 220, 40), Active (564, 80, 544, 80, 564, 0) });
     PaintTable (0);
 
-    int layoutMessages = 0;
-    struct Counter : ComponentParamChangedListener
-    {
-        explicit Counter (int& n) : count (n) {}
-        void ComponentParamChanged (juce::Component*, int, float) override {}
-        void ComponentParamGestureBegin (juce::Component*, int) override {}
-        void ComponentParamGestureEnd (juce::Component*, int) override {}
-        void ComponentTextParamChanged (juce::Component*, int, juce::String text) override { count += text == "SegmentLayoutChanged"; }
-        int& count;
-    } counter (layoutMessages);
-    editor->AddListener (&counter);
+    paramtest::Recorder recorder;
+    editor->AddListener (&recorder);
 
     editor->RebuildFromParameter();
-    EXPECT_EQ (layoutMessages, 1);
+    const auto texts = recorder.Texts();
+    EXPECT_EQ (std::count (texts.begin(), texts.end(), "SegmentLayoutChanged"), 1);
     EXPECT_EQ (HandlePositions(), (std::vector<XY> { { 0, 80 }, { 200, 40 }, { 564, 80 } }));
     for (int k = 0; k < 3; ++k)
         EXPECT_FALSE (PointAt (k).IsSelected()) << k;
@@ -568,70 +563,27 @@ TEST_F (WaveformEditorTest, PaintsTheCurveAndTheSelectedPointsControlLines)
     EXPECT_EQ (image.getPixelAt (290, 150).getAlpha(), 0);
 }
 
-namespace
-{
-int IgnoreXError (void*, void*)
-{
-    return 0;
-}
-
-// Xvfb runs no window manager, so Xlib's default error handler would end the program over missing
-// window-manager properties; as a host would, the test ignores such errors.
-bool HasDisplay()
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        return false;
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
-            setHandler (IgnoreXError);
-
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-} // namespace
-
 // Through a real window and JUCE's own mouse dispatch (X display needed): the editor hears the
 // events of its handles and counts the clicks itself.
 TEST_F (WaveformEditorTest, RealMouseEventsThroughTheWindowReachTheEditorViaItsHandles)
 {
-    if (! HasDisplay())
+    if (! testdisplay::HasDisplay())
         GTEST_SKIP() << "needs an X display";
 
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    auto* peer = editor->getPeer();
-    ASSERT_NE (peer, nullptr);
+    testmouse::PeerMouse window (*editor);
+    ASSERT_TRUE (window.IsReady());
 
-    auto time = juce::Time::currentTimeMillis();
-    const auto send = [&] (juce::Point<float> at, bool buttonDown, int gap)
-    {
-        time += gap;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    };
-
-    const juce::Point<float> at (149.0f, 28.0f);
-    send (at, false, 0);
-    send (at, true, 10);
-    send (at, false, 30);
-    send (at, true, 60);
-    send (at, false, 30);
+    window.DoubleClick ({ 149, 28 });
     ASSERT_EQ (editor->GetNumHandles (0), 3);
     EXPECT_EQ (HandlePositions()[1], (XY { 141, 20 }));
 
     // A drag of the new point 40 pixels down, well after the double click.
-    const auto centre = Centre (1);
-    send (centre, false, 1000);
-    send (centre, true, 10);
-    send (centre + juce::Point<float> (0.0f, 20.0f), true, 30);
-    send (centre + juce::Point<float> (0.0f, 40.0f), true, 30);
-    send (centre + juce::Point<float> (0.0f, 40.0f), false, 30);
+    const auto centre = Centre (1).toInt();
+    window.Pause (1000);
+    window.Drag (centre, centre + juce::Point<int> (0, 40));
     EXPECT_EQ (HandlePositions()[1], (XY { 141, 60 }));
     EXPECT_TRUE (StoredAsShown());
     EXPECT_TRUE (TableIsWhole());
-
-    editor->removeFromDesktop();
 }
 
 // A count above the records (the field is public) must not take the renderer or the state writer

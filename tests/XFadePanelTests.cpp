@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PanelMessageRecorder.h"
+#include "PanelTestSupport.h"
 #include "ui/panels/UIXFade.h"
 
 using namespace paneltest;
@@ -107,13 +107,13 @@ TEST_F (XFadePanelTest, RealMouseHoverAndDragThroughAWindow)
     if (! HasDisplay())
         GTEST_SKIP() << "needs an X display";
 
-    WindowMouse mouse (panel);
-    mouse.MoveTo (Knob ("mix"));
+    PeerMouse mouse (panel);
+    mouse.Move (Knob ("mix"));
     auto shown = VisibleValueLabels();
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0]->getBounds(), juce::Rectangle<int> (21, 94, 48, 10));
 
-    mouse.DragUp (Knob ("out"), 30.0f);
+    mouse.DragUp (Knob ("out"), 30);
     const auto messages = recorder.Take();
     ASSERT_GE (messages.size(), 3u);
     EXPECT_EQ (messages.front(), Begin (&panel, 2));
