@@ -3,41 +3,17 @@
 //   build/bench/olvarin_bench
 // Reports ns per sample and the share of one core that real time at 48 kHz takes.
 
+#include "BusyPatchRig.h"
+
 #include "engine/CaldrinPlugin.h"
-#include "engine/OlvarinAudioProcessor.h"
-#include "tests/BusyPatch.h"
+#include "tests/MessageLoop.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <chrono>
-#include <thread>
-
-// JUCE's Linux message loop step (juce_events), which it does not declare in a public header.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using busypatch::Mode;
-
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (busypatch::bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double ppq = 0.0;
-};
 
 // Loads the stand-in sequencer from the build's plug-in folder and routes its four outputs into the
 // patch. False when it is not there (the tests were not built).
@@ -51,13 +27,8 @@ bool HostStandIn (OlvarinAudioProcessor& processor)
         return false;
 
     host.Load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
-    while (! host.IsLoaded() && std::chrono::steady_clock::now() < deadline)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-    if (! host.IsLoaded())
+    if (! testloop::PumpUntil ([&host] { return host.IsLoaded(); }, 30000))
         return false;
 
     // The sequencer's outputs replace a slope, an envelope and the crossfader's sources.
@@ -70,44 +41,19 @@ bool HostStandIn (OlvarinAudioProcessor& processor)
 
 void Run (benchmark::State& state, Mode mode, int blockSize, bool withSequencer)
 {
-    OlvarinAudioProcessor processor;
-    PlayingTransport transport;
-    processor.setPlayHead (&transport);
+    busypatch::Rig rig (mode, blockSize);
 
-    auto layout = processor.getBusesLayout();
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    for (auto& bus : layout.outputBuses)
-        bus = juce::AudioChannelSet::stereo();
-    processor.setBusesLayout (layout);
-
-    processor.prepareToPlay (busypatch::sampleRate, blockSize);
-    busypatch::Build (processor, mode);
-
-    if (withSequencer && ! HostStandIn (processor))
+    if (withSequencer && ! HostStandIn (rig.processor))
     {
         state.SkipWithError ("the stand-in sequencer is not built");
         return;
     }
 
-    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1 << 16);
-
-    const double ppqPerBlock = blockSize * busypatch::bpm / 60.0 / busypatch::sampleRate;
-    long long samplePosition = 0;
-
     for (auto _ : state)
     {
-        midi.clear();
-        busypatch::AddNotes (midi, samplePosition, blockSize);
-        processor.processBlock (audio, midi);
-        benchmark::DoNotOptimize (midi.data.getRawDataPointer());
-
-        transport.ppq += ppqPerBlock;
-        samplePosition += blockSize;
+        rig.ProcessNextBlock();
+        benchmark::DoNotOptimize (rig.midi.data.getRawDataPointer());
     }
-
-    audioCvOutputEnabled = false;
 
     // Rates over the measured time, inverted: seconds per 1e-9 samples is ns per sample.
     const auto samples = (double) state.iterations() * blockSize;

@@ -1,34 +1,13 @@
 // Runs the busy patch (tests/BusyPatch.h) for a fixed number of samples, for repeatable instruction
 // counts and for training a profile-guided build:
-//   valgrind --tool=callgrind --toggle-collect='OlvarinAudioProcessor::processBlock*' \
-//       build/bench/olvarin_bench_run <mode 0..4> <block size> <seconds>
+//   valgrind --tool=callgrind --toggle-collect='OlvarinAudioProcessor::processBlock*' build/bench/olvarin_bench_run <mode 0..4> <block size> <seconds>
 // Prints a hash of the output so that two builds can be compared byte for byte.
 
-#include "engine/OlvarinAudioProcessor.h"
-#include "tests/BusyPatch.h"
+#include "BusyPatchRig.h"
 
 #include <juce_events/juce_events.h>
 #include <cstdio>
 #include <cstdlib>
-
-namespace
-{
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (busypatch::bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double ppq = 0.0;
-};
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -43,22 +22,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    OlvarinAudioProcessor processor;
-    PlayingTransport transport;
-    processor.setPlayHead (&transport);
-
-    auto layout = processor.getBusesLayout();
-    layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    for (auto& bus : layout.outputBuses)
-        bus = juce::AudioChannelSet::stereo();
-    processor.setBusesLayout (layout);
-
-    processor.prepareToPlay (busypatch::sampleRate, blockSize);
-    busypatch::Build (processor, static_cast<busypatch::Mode> (mode));
-
-    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels(), blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1 << 16);
+    busypatch::Rig rig (static_cast<busypatch::Mode> (mode), blockSize);
 
     const auto totalSamples = (long long) (seconds * busypatch::sampleRate);
     juce::uint64 hash = 14695981039346656037ull;
@@ -70,24 +34,19 @@ int main (int argc, char** argv)
 
     for (long long position = 0; position < totalSamples; position += blockSize)
     {
-        midi.clear();
-        busypatch::AddNotes (midi, position, blockSize);
-        processor.processBlock (audio, midi);
+        const auto blockStart = rig.ProcessNextBlock();
 
-        for (const auto m : midi)
+        for (const auto m : rig.midi)
         {
-            const auto at = position + m.samplePosition;
+            const auto at = blockStart + m.samplePosition;
             add (&at, sizeof (at));
             add (m.data, (size_t) m.numBytes);
         }
 
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            add (audio.getReadPointer (ch), sizeof (float) * (size_t) blockSize);
-
-        transport.ppq += blockSize * busypatch::bpm / 60.0 / busypatch::sampleRate;
+        for (int ch = 0; ch < rig.audio.getNumChannels(); ++ch)
+            add (rig.audio.getReadPointer (ch), sizeof (float) * (size_t) blockSize);
     }
 
-    audioCvOutputEnabled = false;
     std::printf ("%lld samples, output hash %016llx\n", totalSamples, (unsigned long long) hash);
     return 0;
 }
