@@ -7,33 +7,19 @@
 
 #include "engine/OlvarinAudioProcessor.h"
 #include "tests/BusyPatch.h"
+#include "tests/TestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace busypatch
 {
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setPpqPosition (ppq);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    double ppq = 0.0;
-};
-
 class Rig
 {
 public:
     // Every bus stereo, prepared at the patch's sample rate, the patch built in the given output mode.
     Rig (Mode mode, int blockSizeToUse) : blockSize (blockSizeToUse)
     {
+        transport.bpm = bpm;
         processor.setPlayHead (&transport);
 
         auto layout = processor.getBusesLayout();
@@ -69,7 +55,7 @@ public:
     }
 
     const int blockSize;
-    PlayingTransport transport; // outlives the processor, which points to it
+    testhost::TestPlayHead transport; // playing; outlives the processor, which points to it
     OlvarinAudioProcessor processor;
     juce::AudioBuffer<float> audio;
     juce::MidiBuffer midi;

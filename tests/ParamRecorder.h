@@ -109,33 +109,23 @@ public:
     }
 
     // The same without the sources and texts.
-    std::vector<Report> TakeReports()
+    std::vector<Report> TakeReports() { return WithoutSources (Take()); }
+
+    // The messages of one kind heard, in order.
+    std::vector<Message> OfKind (Message::Kind kind) const
     {
-        std::vector<Report> reports;
-        for (const auto& m : Take())
-            reports.push_back ({ m.kind, m.index, m.value });
-        return reports;
+        std::vector<Message> found;
+        for (const auto& m : messages)
+            if (m.kind == kind)
+                found.push_back (m);
+        return found;
     }
 
-    // The value changes heard, in order, without their sources (the gestures and texts left out).
-    std::vector<Report> Changes() const
-    {
-        std::vector<Report> changes;
-        for (const auto& m : messages)
-            if (m.kind == Message::changed)
-                changes.push_back ({ m.kind, m.index, m.value });
-        return changes;
-    }
+    // The value changes heard, without their sources (the gestures and texts left out).
+    std::vector<Report> Changes() const { return WithoutSources (OfKind (Message::changed)); }
 
-    // The text commands heard, in order (the numeric messages left out).
-    std::vector<Message> TextMessages() const
-    {
-        std::vector<Message> texts;
-        for (const auto& m : messages)
-            if (m.kind == Message::textCommand)
-                texts.push_back (m);
-        return texts;
-    }
+    // The text commands heard (the numeric messages left out).
+    std::vector<Message> TextMessages() const { return OfKind (Message::textCommand); }
 
     juce::StringArray Texts() const
     {
@@ -155,6 +145,14 @@ public:
     std::function<void (const Message&)> onMessage;
 
 private:
+    static std::vector<Report> WithoutSources (const std::vector<Message>& from)
+    {
+        std::vector<Report> reports;
+        for (const auto& m : from)
+            reports.push_back ({ m.kind, m.index, m.value });
+        return reports;
+    }
+
     void Record (const Message& message)
     {
         if (expectedSource != nullptr)
