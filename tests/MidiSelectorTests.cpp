@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ParamRecorder.h"
 #include "TestDisplay.h"
 #include "TestMouse.h"
 #include "engine/OlvarinAudioProcessor.h"
@@ -9,32 +10,9 @@
 
 namespace
 {
-struct Heard
-{
-    int index;
-    float value;
-    bool operator== (const Heard& o) const { return index == o.index && value == o.value; }
-};
-
-std::ostream& operator<< (std::ostream& os, const Heard& h)
-{
-    return os << "(" << h.index << ", " << h.value << ")";
-}
-
-struct RecordingListener : ComponentParamChangedListener
-{
-    void ComponentParamChanged (juce::Component*, int index, float value) override { values.push_back ({ index, value }); }
-    void ComponentParamGestureBegin (juce::Component*, int) override { ADD_FAILURE() << "the bar sends no gestures"; }
-    void ComponentParamGestureEnd (juce::Component*, int) override { ADD_FAILURE() << "the bar sends no gestures"; }
-    void ComponentTextParamChanged (juce::Component*, int id, juce::String text) override
-    {
-        EXPECT_EQ (id, 1000);
-        texts.add (text);
-    }
-
-    std::vector<Heard> values;
-    juce::StringArray texts;
-};
+using paramtest::Changed;
+using paramtest::Message;
+using paramtest::Report;
 
 // The process-wide audio CV switch, put back after each test.
 class AudioCvSwitch
@@ -54,6 +32,12 @@ protected:
     {
         bar.setBounds (0, 672, 672, 22);
         bar.AddListener (&listener);
+        listener.refusedKinds = { Message::gestureBegin, Message::gestureEnd }; // the bar sends no gestures
+        listener.onMessage = [] (const Message& m)
+        {
+            if (m.kind == Message::textCommand)
+                EXPECT_EQ (m.index, 1000);
+        };
     }
 
     // What a choice in the popup does: the box selects the item and tells its listener.
@@ -78,7 +62,7 @@ protected:
 
     AudioCvSwitch audioCv { true };
     UIMidiSelector bar;
-    RecordingListener listener;
+    paramtest::Recorder listener;
 };
 } // namespace
 
@@ -96,7 +80,7 @@ TEST_F (MidiSelectorTest, DevicesAreListedUpperCasedWithTheHostOnePastTheLast)
 
     Choose (devices, 3);
     Choose (devices, 1);
-    EXPECT_EQ (listener.values, (std::vector<Heard> { { 0, 2.0f }, { 0, 0.0f } }));
+    EXPECT_EQ (listener.Changes(), (std::vector<Report> { Changed (0, 2.0f), Changed (0, 0.0f) }));
 
     // No devices at all: the host is the only entry and its position is 0.
     UIMidiSelector bare;
@@ -105,7 +89,7 @@ TEST_F (MidiSelectorTest, DevicesAreListedUpperCasedWithTheHostOnePastTheLast)
     ASSERT_EQ (bare.GetDeviceBox().getNumItems(), 1);
     EXPECT_EQ (bare.GetDeviceBox().getItemText (0), "MIDI TO HOST");
     Choose (bare.GetDeviceBox(), 1);
-    EXPECT_EQ (listener.values.back(), (Heard { 0, 0.0f }));
+    EXPECT_EQ (listener.Changes().back(), Changed (0, 0.0f));
 }
 
 TEST_F (MidiSelectorTest, ChannelsAndRatesReportTheirValues)
@@ -115,9 +99,10 @@ TEST_F (MidiSelectorTest, ChannelsAndRatesReportTheirValues)
     for (int id = 1; id <= 12; ++id)
         Choose (bar.GetRateBox(), id);
 
-    const std::vector<Heard> expected { { 1, 1 }, { 1, 16 }, { 3, 7 }, { 3, 10 }, { 3, 15 }, { 3, 20 }, { 3, 25 },
-                                        { 3, 32 }, { 3, 40 }, { 3, 50 }, { 3, 65 }, { 3, 100 }, { 3, 200 }, { 3, 500 } };
-    EXPECT_EQ (listener.values, expected);
+    const std::vector<Report> expected { Changed (1, 1), Changed (1, 16), Changed (3, 7), Changed (3, 10), Changed (3, 15),
+                                         Changed (3, 20), Changed (3, 25), Changed (3, 32), Changed (3, 40), Changed (3, 50),
+                                         Changed (3, 65), Changed (3, 100), Changed (3, 200), Changed (3, 500) };
+    EXPECT_EQ (listener.Changes(), expected);
 
     // The rates come in five headed groups.
     juce::StringArray entries;
@@ -141,8 +126,8 @@ TEST_F (MidiSelectorTest, FormatsShowOrHideTheMidiSettingsAndTurnTheGearOn)
     EXPECT_TRUE (bar.GetEditButton().getToggleState());
 
     Choose (formats, UIMidiSelector::formatMidiCc);
-    EXPECT_EQ (listener.values, (std::vector<Heard> { { 2, 2.0f }, { 2, 1.0f }, { 2, 0.0f } }));
-    EXPECT_TRUE (listener.texts.isEmpty());
+    EXPECT_EQ (listener.Changes(), (std::vector<Report> { Changed (2, 2.0f), Changed (2, 1.0f), Changed (2, 0.0f) }));
+    EXPECT_TRUE (listener.Texts().isEmpty());
 }
 
 TEST_F (MidiSelectorTest, ValuesFromTheProcessorSelectSilently)
@@ -180,7 +165,7 @@ TEST_F (MidiSelectorTest, ValuesFromTheProcessorSelectSilently)
     bar.SetParamFromProcessor (2, 0);
     EXPECT_EQ (VisibleMidiChildren(), 6);
 
-    EXPECT_TRUE (listener.values.empty());
+    EXPECT_TRUE (listener.Changes().empty());
 }
 
 TEST_F (MidiSelectorTest, AudioCvIsOfferedOnlyWhereItCanBeHeard)
@@ -226,8 +211,8 @@ TEST_F (MidiSelectorTest, TheGearOpensAndClosesTheMidiSettings)
     mouse.Click (gear);
     EXPECT_FALSE (bar.GetEditButton().getToggleState());
 
-    EXPECT_EQ (listener.texts, juce::StringArray ({ "open_midi_settings", "close_midi_settings" }));
-    EXPECT_TRUE (listener.values.empty());
+    EXPECT_EQ (listener.Texts(), juce::StringArray ({ "open_midi_settings", "close_midi_settings" }));
+    EXPECT_TRUE (listener.Changes().empty());
 }
 
 TEST_F (MidiSelectorTest, DrawsALineAlongItsTopEdgeAndCaptionsInTheMonospacedFace)

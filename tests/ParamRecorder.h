@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -141,7 +142,10 @@ public:
     // When set, every message must come from this component.
     juce::Component* expectedSource = nullptr;
 
-    // Runs after a message is recorded, inside the delivery.
+    // Kinds of message the component must never send: each one heard fails the test.
+    std::vector<Message::Kind> refusedKinds;
+
+    // Runs after a message is recorded, inside the delivery; it may replace or clear itself.
     std::function<void (const Message&)> onMessage;
 
 private:
@@ -160,10 +164,14 @@ private:
             EXPECT_EQ (message.source, expectedSource);
         }
 
+        if (std::find (refusedKinds.begin(), refusedKinds.end(), message.kind) != refusedKinds.end())
+            ADD_FAILURE() << "the component sent a message it never sends: " << message;
+
         messages.push_back (message);
 
-        if (onMessage)
-            onMessage (message);
+        // A copy, so that the callback survives clearing or replacing itself.
+        if (const auto callback = onMessage)
+            callback (message);
     }
 };
 } // namespace paramtest

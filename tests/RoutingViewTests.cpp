@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ParamRecorder.h"
 #include "TestDisplay.h"
 #include "TestMouse.h"
 #include "ui/panels/UIRoutingProcessor.h"
@@ -12,21 +13,22 @@ namespace
 {
 using Report = std::pair<int, int>; // (route, source); source 0 for a removed cable
 
-struct RecordingListener : ComponentParamChangedListener
-{
-    void ComponentParamChanged (juce::Component*, int index, float value) override
-    {
-        reports.emplace_back (index, (int) value);
-        if (onReport)
-            onReport (index, (int) value);
-    }
-    void ComponentParamGestureBegin (juce::Component*, int) override { ADD_FAILURE() << "the view sends no gestures"; }
-    void ComponentParamGestureEnd (juce::Component*, int) override { ADD_FAILURE() << "the view sends no gestures"; }
-    void ComponentTextParamChanged (juce::Component*, int, juce::String) override { ADD_FAILURE() << "the view sends no texts"; }
+using paramtest::Message;
 
-    std::vector<Report> reports;
-    std::function<void (int, int)> onReport;
+// The view sends value changes only.
+struct RecordingListener : paramtest::Recorder
+{
+    RecordingListener() { refusedKinds = { Message::gestureBegin, Message::gestureEnd, Message::textCommand }; }
 };
+
+// What the view reported, as (route, source) pairs.
+std::vector<Report> Routes (const paramtest::Recorder& recorder)
+{
+    std::vector<Report> routes;
+    for (const auto& change : recorder.Changes())
+        routes.emplace_back (change.index, (int) change.value);
+    return routes;
+}
 
 // Every cable joins a source to a destination, no pair twice, one cable per destination, and a jack is
 // lit exactly while a cable joins it.
@@ -169,7 +171,7 @@ TEST_F (RoutingViewTest, DraggingBetweenJacksOfEitherKindConnects)
         ASSERT_TRUE (mouse.IsReady());
         mouse.Drag (a->getBounds().getCentre(), b->getBounds().getCentre());
 
-        EXPECT_EQ (heard.reports, std::vector<Report> { c.expected });
+        EXPECT_EQ (Routes (heard), std::vector<Report> { c.expected });
         ASSERT_EQ (fresh.GetCables().size(), 1u);
         EXPECT_TRUE (a->IsConnected() && b->IsConnected());
         EXPECT_FALSE (fresh.IsDragging());
@@ -196,7 +198,7 @@ TEST_F (RoutingViewTest, DropsThatJoinNothingReportNothing)
     {
         SCOPED_TRACE (to.toString());
         mouse.Drag (from, to);
-        EXPECT_TRUE (listener.reports.empty());
+        EXPECT_TRUE (Routes (listener).empty());
         EXPECT_TRUE (view.GetCables().empty());
         // With the routing view inactive every release ends the drag.
         EXPECT_FALSE (view.IsDragging());
@@ -213,19 +215,19 @@ TEST_F (RoutingViewTest, ClickingOneJackAndThenAnotherConnectsWhileTheViewIsActi
     EXPECT_TRUE (view.IsDragging()); // waiting for the second jack
     mouse.Move ({ 300, 120 });
     mouse.Click (Destination (14)); // same kind: refused, and the wait ends
-    EXPECT_TRUE (listener.reports.empty());
+    EXPECT_TRUE (Routes (listener).empty());
     EXPECT_FALSE (view.IsDragging());
 
     mouse.Click (Destination (15));
     mouse.Click (Source (24));
-    EXPECT_EQ (listener.reports, (std::vector<Report> { { 15, 24 } }));
+    EXPECT_EQ (Routes (listener), (std::vector<Report> { { 15, 24 } }));
     EXPECT_FALSE (view.IsDragging());
 
     // A press on the empty field abandons a pending click.
     mouse.Click (Source (9));
     mouse.Click ({ 420, 90 });
     mouse.Click (Destination (16));
-    EXPECT_EQ (listener.reports.size(), 1u);
+    EXPECT_EQ (Routes (listener).size(), 1u);
 }
 
 TEST_F (RoutingViewTest, ANewSourceReplacesTheDestinationsCable)
@@ -239,7 +241,7 @@ TEST_F (RoutingViewTest, ANewSourceReplacesTheDestinationsCable)
     mouse.Drag (Source (13), Destination (7)); // the pair exists: nothing new
 
     const std::vector<Report> expected { { 7, 11 }, { 8, 11 }, { 7, 0 }, { 7, 13 } };
-    EXPECT_EQ (listener.reports, expected);
+    EXPECT_EQ (Routes (listener), expected);
     EXPECT_EQ (view.GetCables().size(), 2u);
     EXPECT_TRUE (view.FindSourcePin (11)->IsConnected()); // still feeds route 8
     EXPECT_TRUE (CablesConsistent (view));
@@ -254,27 +256,27 @@ TEST_F (RoutingViewTest, DoubleClickOnAPaintedCableRemovesIt)
     REQUIRE_DISPLAY();
     view.SetParamFromProcessor (10, 11);
     view.SetParamFromProcessor (12, 11);
-    listener.reports.clear();
+    listener.messages.clear();
 
     testmouse::PeerMouse mouse (view);
 
     // Never painted: nothing to hit yet.
     mouse.Move (CableMiddle (11, 10));
     mouse.DoubleClick (CableMiddle (11, 10));
-    EXPECT_TRUE (listener.reports.empty());
+    EXPECT_TRUE (Routes (listener).empty());
 
     view.SetRoutingViewActive (true);
     Render();
 
     mouse.DoubleClick ({ 600, 60 }); // away from every cable
     mouse.DoubleClick (Source (11)); // on a jack, over the cables' ends
-    EXPECT_TRUE (listener.reports.empty());
+    EXPECT_TRUE (Routes (listener).empty());
 
     mouse.Move (CableMiddle (11, 10));
     EXPECT_TRUE (view.GetCables()[0].hovered);
     mouse.DoubleClick (CableMiddle (11, 10));
 
-    EXPECT_EQ (listener.reports, (std::vector<Report> { { 10, 0 } }));
+    EXPECT_EQ (Routes (listener), (std::vector<Report> { { 10, 0 } }));
     ASSERT_EQ (view.GetCables().size(), 1u);
     EXPECT_EQ (view.GetCables()[0].destinationPin->GetPinId(), 12);
     EXPECT_TRUE (view.FindSourcePin (11)->IsConnected());
@@ -326,12 +328,12 @@ TEST_F (RoutingViewTest, StoredRoutesShowAsCablesWhereBothEndsHaveJacks)
     {
         SCOPED_TRACE (juce::String (c.route) + " <- " + juce::String (c.source));
         view.ClearCables();
-        listener.reports.clear();
+        listener.messages.clear();
 
         view.SetParamFromProcessor (c.route, c.source);
 
         EXPECT_EQ (view.GetCables().size(), c.cable ? 1u : 0u);
-        EXPECT_EQ (listener.reports, (c.cable ? std::vector<Report> { { c.route, c.source } } : std::vector<Report> {}));
+        EXPECT_EQ (Routes (listener), (c.cable ? std::vector<Report> { { c.route, c.source } } : std::vector<Report> {}));
         EXPECT_TRUE (CablesConsistent (view));
     }
 
@@ -347,11 +349,11 @@ TEST_F (RoutingViewTest, AListenerThatRebuildsTheCablesWhileTold)
     view.SetParamFromProcessor (7, 11);
     view.SetParamFromProcessor (8, 11);
 
-    listener.onReport = [this] (int, int source)
+    listener.onMessage = [this] (const Message& m)
     {
-        if (source == 0)
+        if (m.kind == Message::changed && (int) m.value == 0)
         {
-            listener.onReport = nullptr;
+            listener.onMessage = nullptr;
             view.ClearCables();
             view.SetParamFromProcessor (9, 13);
         }

@@ -10,6 +10,8 @@
 // audio thread calls processBlock until the end.
 
 #include "tests/BuiltPluginLoader.h"
+#include "tests/MessageLoop.h"
+#include "tests/TestDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,25 +20,14 @@
 #include <cstdio>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop (modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-void Pump (juce::uint32 until)
+// Runs the message loop for a while. The plug-in's own copy of the framework installs and removes X
+// error handlers as its windows come and go; every turn puts back ours, which ignores what a window
+// manager would have handled.
+void Pump (int milliseconds)
 {
-    while (juce::Time::getMillisecondCounter() < until)
-    {
-        // The plug-in's own copy of the framework installs and removes X error handlers as its
-        // windows come and go; keep ours, which ignores what a window manager would have handled.
-        builtplugin::IgnoreXErrors();
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
+    testloop::PumpMessages (milliseconds, testdisplay::IgnoreXErrors);
 }
 } // namespace
 
@@ -93,7 +84,7 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        builtplugin::IgnoreXErrors();
+        testdisplay::IgnoreXErrors();
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
 
         if (editor == nullptr)
@@ -104,7 +95,7 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        builtplugin::IgnoreXErrors();
+        testdisplay::IgnoreXErrors();
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -117,7 +108,7 @@ int main (int argc, char** argv)
 
         while (juce::Time::getMillisecondCounter() < limit)
         {
-            Pump (juce::Time::getMillisecondCounter() + 50);
+            Pump (50);
 
             if (editor->getBounds() != lastSize)
             {
@@ -137,18 +128,18 @@ int main (int argc, char** argv)
         // always resized to it; a resize by the host and back sizes every window of the chain again.
         const auto settled = editor->getBounds();
         editor->setSize (settled.getWidth() + 1, settled.getHeight() + 1);
-        Pump (juce::Time::getMillisecondCounter() + 300);
+        Pump (300);
         editor->setSize (settled.getWidth(), settled.getHeight());
-        Pump (juce::Time::getMillisecondCounter() + 300);
+        Pump (300);
         editor->setVisible (false);
-        Pump (juce::Time::getMillisecondCounter() + 200);
+        Pump (200);
         editor->setVisible (true);
-        Pump (juce::Time::getMillisecondCounter() + 1000);
+        Pump (1000);
         const auto onScreen = editor->getScreenBounds();
         std::printf ("ready %d %d %d %d\n", onScreen.getX(), onScreen.getY(), onScreen.getWidth(), onScreen.getHeight());
         std::fflush (stdout);
 
-        Pump (juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000);
+        Pump (seconds * 1000);
     }
 
     done = true;
