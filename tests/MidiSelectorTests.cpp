@@ -36,7 +36,9 @@ protected:
         listener.onMessage = [] (const Message& m)
         {
             if (m.kind == Message::textCommand)
+            {
                 EXPECT_EQ (m.index, 1000);
+            }
         };
     }
 

@@ -433,7 +433,7 @@ TEST_F (VcaPanelTest, TheReasonGivenNotTheManagersModeDecidesWhetherTheTargetIsW
         panel.SetOutputFormat (c.to, c.change);
         if (! c.managerFirst)
             Manager().SetOutMode (c.to);
-        Pump();
+        DrainMessages();
 
         const bool refresh = c.change == Change::refresh;
         EXPECT_EQ (Target().min, refresh ? 10 : 0) << name;
