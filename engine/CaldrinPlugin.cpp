@@ -457,6 +457,26 @@ void CaldrinPlugin::ReadHostedOutputs (int sample) noexcept
     }
 }
 
+void CaldrinPlugin::ReadHostedRun (int start, int numSamples, float* const* destinations) noexcept
+{
+    const bool processed = blockProcessed;
+    const int count = processedSamples;
+
+    for (int k = 0; k < numOutputs; ++k)
+    {
+        const auto valueAt = [&] (int sample)
+        {
+            return processed && sample >= 0 && sample < count ? buffer.getSample (2 + 2 * k, sample) : 0.0f;
+        };
+
+        if (float* const out = destinations[k])
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = valueAt (start + i);
+
+        outputs[k] = valueAt (start + numSamples - 1);
+    }
+}
+
 void CaldrinPlugin::WaitForProcessCallToEnd() const noexcept
 {
     while (processing.load())

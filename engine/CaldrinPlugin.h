@@ -61,6 +61,9 @@ public:
     void ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
     void ReadHostedOutputs (int sample) noexcept;
     // Address of hosted output k (0..3) at the current sample, the routing source; stable for our lifetime.
+    // ReadHostedOutputs for samples start .. start + numSamples - 1 at once: destinations[k] (where not
+    // null) receives output k at each of them; the outputs are left at the last sample's. Audio thread.
+    void ReadHostedRun (int start, int numSamples, float* const* destinations) noexcept;
     const float* GetOutputAddress (int k) const noexcept { return &outputs[k]; }
 
     // Waits until a running process call of the instance has returned, then deletes it.

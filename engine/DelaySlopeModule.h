@@ -2,6 +2,7 @@
 
 #include "engine/DenormalGuard.h"
 
+#include <algorithm>
 #include <atomic>
 
 // One-shot ramp started by each accepted note-on: rises 0 -> 1 or falls 1 -> 0 over a set time,
@@ -35,19 +36,42 @@ public:
         runningNow = running.load (std::memory_order_relaxed) == 1;
     }
 
-    // Inline: part of the per-sample walk.
+    // One step. Inline: part of the walk sample by sample.
     void ProcessSample() noexcept
     {
-        if (! runningNow)
-            return;
+        float out;
+        ProcessRun (&out, 1);
+    }
 
-        value = FlushTiny ((float) ((double) value * block.multiplier + block.addend));
+    // numSamples steps, outputs receiving the value after each. Audio thread.
+    void ProcessRun (float* outputs, int numSamples) noexcept
+    {
+        int i = 0;
 
-        if (block.falling ? 0.0f > value : value >= 1.0f)
+        if (runningNow)
         {
-            value = block.falling ? 0.0f : 1.0f;
-            SetRunning (false);
+            const BlockSettings settings = block;
+            float v = value;
+
+            for (; i < numSamples; ++i)
+            {
+                v = FlushTiny ((float) ((double) v * settings.multiplier + settings.addend));
+
+                if (settings.falling ? 0.0f > v : v >= 1.0f)
+                {
+                    v = settings.falling ? 0.0f : 1.0f;
+                    outputs[i++] = v;
+                    SetRunning (false);
+                    break;
+                }
+
+                outputs[i] = v;
+            }
+
+            value = v;
         }
+
+        std::fill (outputs + i, outputs + numSamples, value);
     }
 
     float GetOutput() const noexcept { return value; }

@@ -2,6 +2,7 @@
 
 #include "engine/DenormalGuard.h"
 
+#include <algorithm>
 #include <atomic>
 
 // ADSR envelope driven by the monophonic MIDI note. Segments are linear ramps or exponential
@@ -43,49 +44,70 @@ public:
             DeriveSegments();
     }
 
-    // Inline: the processor calls it four times per sample.
+    // One step. Inline: the processor calls it four times per sample when it walks the patch sample by
+    // sample.
     void ProcessSample() noexcept
     {
-        switch (state)
+        float out, inverted;
+        ProcessRun (&out, &inverted, 1);
+    }
+
+    // numSamples steps: outputs and invertedOutputs receive both outputs after each step. Each stage runs as one loop until it ends. Audio thread, after BeginBlock.
+    void ProcessRun (float* outputs, float* invertedOutputs, int numSamples) noexcept
+    {
+        int i = 0;
+        float level = output;
+
+        // Steps through segment until reaching the end (ends) puts the level at endValue and moves to next.
+        const auto ramp = [&] (const Segment segment, auto ends, float endValue, int next)
         {
-            case attack:
-                output = Step (output, block.attack);
-                if (output >= 1.0f)
-                {
-                    output = 1.0f;
-                    state = decay;
-                }
-                break;
-
-            case decay:
+            for (; i < numSamples; ++i)
             {
-                output = Step (output, block.decay);
-                if (block.sustain >= output)
+                level = Step (level, segment);
+
+                if (ends (level))
                 {
-                    output = block.sustain;
-                    state = sustainStage;
+                    level = endValue;
+                    state = next;
+                    outputs[i] = level;
+                    invertedOutputs[i++] = -level;
+                    return;
                 }
-                break;
+
+                outputs[i] = level;
+                invertedOutputs[i] = -level;
             }
+        };
 
-            case sustainStage:
-                output = block.sustain;
-                break;
+        while (i < numSamples)
+        {
+            const BlockSettings settings = block;
 
-            case release:
-                output = Step (output, block.release);
-                if (0.0f >= output)
-                {
-                    output = 0.0f;
-                    state = idle;
-                }
-                break;
+            switch (state)
+            {
+                case attack:
+                    ramp (settings.attack, [] (float x) { return x >= 1.0f; }, 1.0f, decay);
+                    break;
+                case decay:
+                    ramp (settings.decay, [&settings] (float x) { return settings.sustain >= x; }, settings.sustain, sustainStage);
+                    break;
+                case release:
+                    ramp (settings.release, [] (float x) { return 0.0f >= x; }, 0.0f, idle);
+                    break;
+                default:
+                    // Sustain holds the level the settings give; idle holds where the output stands.
+                    if (state == sustainStage)
+                        level = settings.sustain;
 
-            default:
-                break;
+                    std::fill (outputs + i, outputs + numSamples, level);
+                    std::fill (invertedOutputs + i, invertedOutputs + numSamples, -level);
+                    i = numSamples;
+                    break;
+            }
         }
 
-        invertedOutput = -output;
+        output = level;
+        invertedOutput = -level;
     }
 
     float GetOutput() const noexcept { return output; }

@@ -133,6 +133,42 @@ public:
 
         AdvanceMessageCounter (counter);
     }
+    // GenerateMidiForValues for numSamples samples from sampleIndex: target k takes values[k][i] at sample
+    // sampleIndex + i. Only the samples of message ticks are visited.
+    void GenerateMidiForRun (int sampleIndex, int numSamples, const float* const* values,
+                             juce::MidiBuffer& hostBuffer) noexcept
+    {
+        const int every = GetSamplesPerMessage();
+        int counter = messageCounter.load (std::memory_order_relaxed);
+        int i = 0;
+
+        for (;;)
+        {
+            if (counter == 0)
+            {
+                for (int k = 0; k < numTargets; ++k)
+                    targets[(size_t) k].target->SetValue (values[k][i]);
+
+                AddChangedTargets (sampleIndex + i, hostBuffer);
+            }
+
+            // Samples until the counter is back at 0, as AdvanceMessageCounter moves it.
+            const int toTick = counter + 1 >= every ? 1 : every - counter;
+
+            if (i + toTick >= numSamples)
+            {
+                const int steps = numSamples - i;
+                counter = steps == toTick ? 0 : counter + steps;
+                break;
+            }
+
+            i += toTick;
+            counter = 0;
+        }
+
+        messageCounter.store (counter, std::memory_order_relaxed);
+    }
+
     // Queues the block's device messages for the open device, timed from startTimeMs (the millisecond
     // counter at the block's first sample), and empties the device buffer.
     void FlushToDevice (double startTimeMs) noexcept;

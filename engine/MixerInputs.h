@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
 
 // The three routed inputs of a module that mixes two sources under a control signal (the VCAs and the
 // crossfader). The routing sets them on the message or host thread; the audio thread takes them once per
@@ -15,6 +16,11 @@ public:
     const float* GetSrc1Input() const noexcept { return src1Input.load (std::memory_order_relaxed); }
     const float* GetSrc2Input() const noexcept { return src2Input.load (std::memory_order_relaxed); }
 
+    // The inputs this block took (audio thread).
+    const float* GetBlockCtrlInput() const noexcept { return ctrl; }
+    const float* GetBlockSrc1Input() const noexcept { return src1; }
+    const float* GetBlockSrc2Input() const noexcept { return src2; }
+
 protected:
     // Audio thread.
     void TakeInputs() noexcept
@@ -22,6 +28,37 @@ protected:
         ctrl = ctrlInput.load (std::memory_order_relaxed);
         src1 = src1Input.load (std::memory_order_relaxed);
         src2 = src2Input.load (std::memory_order_relaxed);
+    }
+
+    // Calls fn with three std::bool_constant arguments saying which of ctrl, src1 and src2 are
+    // connected this block, so that a step is chosen once rather than tested at every sample.
+    template <typename Fn>
+    void WithConnections (Fn&& fn) const noexcept
+    {
+        using yes = std::true_type;
+        using no = std::false_type;
+
+        switch ((ctrl != nullptr ? 4 : 0) | (src1 != nullptr ? 2 : 0) | (src2 != nullptr ? 1 : 0))
+        {
+            case 0:  fn (no {}, no {}, no {}); break;
+            case 1:  fn (no {}, no {}, yes {}); break;
+            case 2:  fn (no {}, yes {}, no {}); break;
+            case 3:  fn (no {}, yes {}, yes {}); break;
+            case 4:  fn (yes {}, no {}, no {}); break;
+            case 5:  fn (yes {}, no {}, yes {}); break;
+            case 6:  fn (yes {}, yes {}, no {}); break;
+            default: fn (yes {}, yes {}, yes {}); break;
+        }
+    }
+
+    // Entry i of a connected input's values; 0 for one that is not connected (and never read).
+    template <bool connected>
+    static float ValueAt (const float* values, int i) noexcept
+    {
+        if constexpr (connected)
+            return values[i];
+        else
+            return 0.0f;
     }
 
     std::atomic<const float*> ctrlInput { nullptr };

@@ -33,6 +33,14 @@ public:
     // and anything outside 0..29).
     const float* SourceAddress (int source) const;
 
+    // The modules, for the code that runs them.
+    const std::array<LfoModule*, 3>& GetLfos() const noexcept { return lfos; }
+    const std::array<EnvelopeGenerator*, 4>& GetEnvelopes() const noexcept { return envelopes; }
+    const std::array<DelaySlopeModule*, 2>& GetDelaySlopes() const noexcept { return delaySlopes; }
+    const std::array<VcaModule*, 4>& GetVcas() const noexcept { return vcas; }
+    XFadeModule* GetXFade() const noexcept { return xfade; }
+    CaldrinPlugin* GetCaldrinHost() const noexcept { return caldrinHost; }
+
 private:
     std::array<LfoModule*, 3> lfos {};
     std::array<EnvelopeGenerator*, 4> envelopes {};

@@ -9,6 +9,7 @@
 #include "engine/MidiInModule.h"
 #include "engine/MidiOutManager.h"
 #include "engine/ModuleParameters.h"
+#include "engine/ModuleRuns.h"
 #include "engine/ModuleTable.h"
 #include "engine/PluginState.h"
 #include "engine/PresetFiles.h"
@@ -109,6 +110,8 @@ void OlvarinAudioProcessor::InitModules()
     // The routing table must know every module before the parameters apply the default routes.
     moduleTable = std::make_unique<ModuleTable>();
     moduleTable->SetModules (lfos, envelopes, delaySlopes, vcas, xfade.get(), midiIn.get(), caldrinHost.get());
+    moduleRuns = std::make_unique<ModuleRuns>();
+    moduleRuns->SetModules (*moduleTable);
 
     // Every parameter, in host order; their changes reach the modules through it from now on.
     moduleParameters = std::make_unique<ModuleParameters> (*this);
@@ -281,11 +284,17 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
         vca->BeginBlock();
     xfade->BeginBlock();
 
-    for (int i = 0; i < numSamples; ++i)
+    // Events outside the block are taken at its nearest edge rather than dropped, so a host's stray
+    // time stamp can never hold back the events behind it.
+    const auto positionOf = [numSamples] (const juce::MidiMessageMetadata& metadata)
     {
-        // Events outside the block are taken at its nearest edge rather than dropped, so a host's stray
-        // time stamp can never hold back the events behind it.
-        for (; event != lastEvent && juce::jlimit (0, numSamples - 1, (*event).samplePosition) <= i; ++event)
+        return juce::jlimit (0, numSamples - 1, metadata.samplePosition);
+    };
+
+    // The events due at sample i: passed on at i, notes and controllers steering the patch before it steps.
+    const auto takeEventsAt = [&] (int i)
+    {
+        for (; event != lastEvent && positionOf (*event) <= i; ++event)
         {
             const auto metadata = *event;
             outgoingMidi.addEvent (metadata.data, metadata.numBytes, i);
@@ -294,6 +303,81 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
             if (metadata.numBytes <= 3)
                 HandleMidiInput (*this, metadata.getMessage());
         }
+    };
+
+    // The VCA values of sample i on their way out: MIDI, or audio CV collected and added a chunk at a time.
+    const auto emit = [&] (int i, const float* values)
+    {
+        if (! audioCvMode)
+        {
+            midiOutManager->GenerateMidiForValues (i, values, outgoingMidi);
+        }
+        else if (writeAudioCv)
+        {
+            for (size_t k = 0; k < 4; ++k)
+                cvChunk[k][(size_t) (i - cvChunkStart)] = values[k];
+
+            if (i + 1 - cvChunkStart == cvChunkSize || i + 1 == numSamples)
+            {
+                WriteAudioCv (buffer, cvChunkStart, i + 1 - cvChunkStart, cvChannels);
+                cvChunkStart = i + 1;
+            }
+        }
+    };
+
+    if (isPlaying && ! walkSampleBySample.load (std::memory_order_relaxed) && moduleRuns->Plan())
+    {
+        // Module by module over the stretches between events.
+        static_assert (ModuleRuns::maxRun <= maxStretch, "a stretch must fit the VCA value arrays");
+        for (int i = 0; i < numSamples;)
+        {
+            takeEventsAt (i);
+            const int end = event != lastEvent ? positionOf (*event) : numSamples;
+            const int length = juce::jmin (end - i, ModuleRuns::maxRun);
+            moduleRuns->Run (i, length, ppq, ppqPerSample, bpm, denominator);
+
+            // What leaves the patch: the VCAs' values with anything that is no number as 0.
+            const float* finite[4];
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const float* const outputs = moduleRuns->GetVcaOutputs ((int) k);
+                float* const values = finiteVcaValues[k].data();
+
+                for (int j = 0; j < length; ++j)
+                    values[j] = finiteOrZero (outputs[j]);
+
+                scopeBuffers[k]->PushRun (values, length);
+                finite[k] = values;
+            }
+
+            if (! audioCvMode)
+            {
+                midiOutManager->GenerateMidiForRun (i, length, finite, outgoingMidi);
+            }
+            else if (writeAudioCv)
+            {
+                for (int j = 0; j < length; ++j)
+                {
+                    for (size_t k = 0; k < 4; ++k)
+                        vcaValues[k] = finite[k][j];
+
+                    emit (i + j, vcaValues);
+                }
+            }
+
+            for (int j = 0; j < length; ++j)
+                ppq += ppqPerSample;
+
+            i += length;
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        takeEventsAt (i);
 
         if (isPlaying)
         {
@@ -334,22 +418,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
                 vcaValues[k] = finiteOrZero (vcas[k]->GetInitialGain());
         }
 
-        if (! audioCvMode)
-        {
-            midiOutManager->GenerateMidiForValues (i, vcaValues, outgoingMidi);
-        }
-        else if (writeAudioCv)
-        {
-            // Collected per sample, added to the channels a chunk at a time.
-            for (size_t k = 0; k < 4; ++k)
-                cvChunk[k][(size_t) (i - cvChunkStart)] = vcaValues[k];
-
-            if (i + 1 - cvChunkStart == cvChunkSize || i + 1 == numSamples)
-            {
-                WriteAudioCv (buffer, cvChunkStart, i + 1 - cvChunkStart, cvChannels);
-                cvChunkStart = i + 1;
-            }
-        }
+        emit (i, vcaValues);
     }
 }
 

@@ -14,6 +14,7 @@ class DelaySlopeModule;
 class VcaModule;
 class XFadeModule;
 class ModuleTable;
+class ModuleRuns;
 class MidiOutManager;
 class MidiInModule;
 class ScopeBuffer;
@@ -83,6 +84,11 @@ public:
     using EditorFactory = juce::AudioProcessorEditor* (*) (OlvarinAudioProcessor&);
     void SetEditorFactory (EditorFactory factory) noexcept { editorFactory = factory; }
 
+    // The reference walk: every module stepped sample by sample, as the processor does for routes that
+    // form a loop; otherwise it runs the modules over stretches with exactly the same outputs. Tests
+    // compare the two. Any thread; taken at the next block.
+    void WalkSampleBySample (bool always) noexcept { walkSampleBySample.store (always, std::memory_order_relaxed); }
+
     Build GetBuild() const noexcept { return build; }
     GenericParameter* GetParameter (int slot) const noexcept { return paramSlots[(size_t) slot]; }
     // The host parameter with this name, or null.
@@ -142,6 +148,8 @@ private:
 
     const Build build;
     std::unique_ptr<ModuleParameters> moduleParameters;
+    std::unique_ptr<ModuleRuns> moduleRuns;
+    std::atomic<bool> walkSampleBySample { false };
     EditorFactory editorFactory = nullptr;
     std::atomic<double> lastBpm { 0.0 };
     std::atomic<double> lastTimeSigDenominator { 0.0 };
@@ -154,6 +162,10 @@ private:
     // The VCA values of up to cvChunkSize samples on their way to the audio CV channels (audio thread).
     static constexpr int cvChunkSize = 256;
     std::array<std::array<float, (size_t) cvChunkSize>, 4> cvChunk {};
+
+    // The VCA values of one stretch of the walk module by module, non-finite values made 0 (audio thread).
+    static constexpr int maxStretch = 64;
+    std::array<std::array<float, (size_t) maxStretch>, 4> finiteVcaValues {};
 
     // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.
     juce::MidiBuffer outgoingMidi;

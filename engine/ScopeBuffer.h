@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -26,6 +27,42 @@ public:
         ++decimationCounter;
     }
 
+    // Push for each of numSamples values, jumping from one stored point to the next.
+    void PushRun (const float* values, int numSamples) noexcept
+    {
+        const int every = SamplesBetweenPoints();
+        int counter = decimationCounter;
+
+        if (every == neverStores)
+        {
+            // Held below the point of overflow; the comparison stays false whatever the count.
+            decimationCounter = (int) std::min<long long> ((long long) counter + numSamples, neverStores);
+            return;
+        }
+
+        // A point is stored at the first sample whose count has reached every, then every (at least
+        // one) samples later; the count then restarts at one after the stored sample.
+        int i = std::max (0, every - counter);
+
+        if (i >= numSamples)
+        {
+            decimationCounter = counter + numSamples;
+            return;
+        }
+
+        int last = i;
+
+        for (; i < numSamples; i += std::max (1, every))
+        {
+            auto index = writeIndex.load (std::memory_order_relaxed);
+            samples[(size_t) index].store (values[i], std::memory_order_relaxed);
+            writeIndex.store (++index >= size ? 0 : index, std::memory_order_relaxed);
+            last = i;
+        }
+
+        decimationCounter = numSamples - last;
+    }
+
     // Readers on other threads (the oscilloscope): a position outside the ring reads as silence.
     float GetPoint (int index) const noexcept
     {
@@ -37,6 +74,22 @@ public:
     {
         const int index = writeIndex.load (std::memory_order_relaxed);
         return index >= 0 && index < size ? index : 0;
+    }
+
+    // The smallest count that stores a point (whose float exceeds samplesPerPoint), or neverStores.
+    static constexpr int neverStores = 1 << 30;
+    int SamplesBetweenPoints() const noexcept
+    {
+        if (! (samplesPerPoint < 1.0e9f))
+            return neverStores;
+
+        if (samplesPerPoint < 0.0f)
+            return 0;
+
+        int count = (int) samplesPerPoint;
+        while (! ((float) count > samplesPerPoint))
+            ++count;
+        return count;
     }
 
     std::atomic<int> writeIndex { 0 };

@@ -29,45 +29,42 @@ public:
     {
         constexpr auto relaxed = std::memory_order_relaxed;
         TakeInputs();
-        blockGain = initialGain.load (relaxed);
-        blockCtrlAmount = ctrlAmount.load (relaxed);
-        amount1 = src1Amount.load (relaxed);
-        amount2 = src2Amount.load (relaxed);
-        oneMinusAmount = 1.0f - blockCtrlAmount;
-        amountPlusOne = blockCtrlAmount + 1.0f;
+        block.gain = initialGain.load (relaxed);
+        block.ctrlAmount = ctrlAmount.load (relaxed);
+        block.amount1 = src1Amount.load (relaxed);
+        block.amount2 = src2Amount.load (relaxed);
+        block.oneMinusAmount = 1.0f - block.ctrlAmount;
+        block.amountPlusOne = block.ctrlAmount + 1.0f;
     }
 
-    // Inline: the processor calls it four times per sample.
+    // Inline: the processor calls it four times per sample when it walks the patch sample by sample.
     void ProcessSample() noexcept
     {
-        float ctrlFactor = 1.0f;
-
-        if (ctrl != nullptr)
+        WithConnections ([this] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
         {
-            // Positive amounts fade from no effect (1) to the control itself; negative ones towards 1 - c.
-            const float c = *ctrl;
-            ctrlFactor = blockCtrlAmount > 0.0f ? blockCtrlAmount * c + oneMinusAmount
-                                                : amountPlusOne - (1.0f - c) * blockCtrlAmount;
-        }
+            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
+            output = Step<c, s1, s2> (block, ValueAt<c> (ctrl, 0), ValueAt<s1> (src1, 0), ValueAt<s2> (src2, 0));
+        });
+    }
 
-        float result = blockGain;
+    // numSamples steps at once: ctrlValues, src1Values and src2Values hold each connected input's value
+    // at every step (null where this block's input is not connected); outputs receives the output after
+    // each step; inputs and outputs never overlap. The steps are independent of each other, which lets the
+    // compiler vectorise them. Audio thread, after BeginBlock; numSamples > 0.
+    void ProcessRun (const float* ctrlValues, const float* src1Values, const float* src2Values, float* outputs,
+                     int numSamples) noexcept
+    {
+        WithConnections ([&] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
+        {
+            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
+            const Settings settings = block;
 
-        if (src1 != nullptr && src2 != nullptr)
-        {
-            const float mix = *src1 * amount1 + *src2 * amount2;
-            result = (ctrl != nullptr ? mix * ctrlFactor : mix) + blockGain;
-        }
-        else if (src1 != nullptr || src2 != nullptr)
-        {
-            const float scaled = src1 != nullptr ? *src1 * amount1 : *src2 * amount2;
-            result = (ctrl != nullptr ? scaled * ctrlFactor : scaled) + blockGain;
-        }
-        else if (ctrl != nullptr)
-        {
-            result = *ctrl * blockCtrlAmount + blockGain;
-        }
+            for (int i = 0; i < numSamples; ++i)
+                outputs[i] = Step<c, s1, s2> (settings, ValueAt<c> (ctrlValues, i), ValueAt<s1> (src1Values, i),
+                                              ValueAt<s2> (src2Values, i));
+        });
 
-        output = FlushTiny (result);
+        output = outputs[numSamples - 1];
     }
 
     float GetOutput() const noexcept { return output; }
@@ -84,6 +81,40 @@ private:
     std::atomic<int> gainOutMode { 0 };
 
     // This block's settings (audio thread only).
-    float blockGain = 1.0f, blockCtrlAmount = 0.0f, amount1 = 0.0f, amount2 = 0.0f;
-    float oneMinusAmount = 1.0f, amountPlusOne = 1.0f;
+    struct Settings
+    {
+        float gain = 1.0f, ctrlAmount = 0.0f, amount1 = 0.0f, amount2 = 0.0f;
+        float oneMinusAmount = 1.0f, amountPlusOne = 1.0f;
+    };
+
+    Settings block;
+
+    // One step with the inputs that are connected; the others are never read.
+    template <bool hasCtrl, bool hasSrc1, bool hasSrc2>
+    static float Step (const Settings& s, float c, float in1, float in2) noexcept
+    {
+        float result = s.gain;
+
+        // Positive amounts fade from no effect (1) to the control itself; negative ones towards 1 - c.
+        [[maybe_unused]] const float ctrlFactor = hasCtrl ? (s.ctrlAmount > 0.0f ? s.ctrlAmount * c + s.oneMinusAmount
+                                                                                  : s.amountPlusOne - (1.0f - c) * s.ctrlAmount)
+                                                          : 1.0f;
+
+        if constexpr (hasSrc1 && hasSrc2)
+        {
+            const float mix = in1 * s.amount1 + in2 * s.amount2;
+            result = (hasCtrl ? mix * ctrlFactor : mix) + s.gain;
+        }
+        else if constexpr (hasSrc1 || hasSrc2)
+        {
+            const float scaled = hasSrc1 ? in1 * s.amount1 : in2 * s.amount2;
+            result = (hasCtrl ? scaled * ctrlFactor : scaled) + s.gain;
+        }
+        else if constexpr (hasCtrl)
+        {
+            result = c * s.ctrlAmount + s.gain;
+        }
+
+        return FlushTiny (result);
+    }
 };

@@ -28,24 +28,37 @@ public:
         constexpr auto relaxed = std::memory_order_relaxed;
         TakeInputs();
         // The depth times the amount scales the control, in this order.
-        ctrlScale = depth.load (relaxed) * ctrlAmount.load (relaxed);
-        blockWeight1 = weight1.load (relaxed);
-        blockWeight2 = weight2.load (relaxed);
-        blockGain = gain.load (relaxed);
+        block.ctrlScale = depth.load (relaxed) * ctrlAmount.load (relaxed);
+        block.weight1 = weight1.load (relaxed);
+        block.weight2 = weight2.load (relaxed);
+        block.gain = gain.load (relaxed);
     }
 
-    // Inline: part of the per-sample walk.
+    // Inline: part of the walk sample by sample.
     void ProcessSample() noexcept
     {
-        const float d = ctrl != nullptr ? ctrlScale * *ctrl : 0.0f;
+        WithConnections ([this] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
+        {
+            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
+            output = Step<c, s1, s2> (block, ValueAt<c> (ctrl, 0), ValueAt<s1> (src1, 0), ValueAt<s2> (src2, 0));
+        });
+    }
 
-        float result = 0.0f;
-        if (src1 != nullptr)
-            result += (blockWeight1 + d) * *src1;
-        if (src2 != nullptr)
-            result += (blockWeight2 - d) * *src2;
+    // numSamples steps at once, as VcaModule::ProcessRun. Audio thread, after BeginBlock; numSamples > 0.
+    void ProcessRun (const float* ctrlValues, const float* src1Values, const float* src2Values, float* outputs,
+                     int numSamples) noexcept
+    {
+        WithConnections ([&] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
+        {
+            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
+            const Settings settings = block;
 
-        output = FlushTiny (result * blockGain);
+            for (int i = 0; i < numSamples; ++i)
+                outputs[i] = Step<c, s1, s2> (settings, ValueAt<c> (ctrlValues, i), ValueAt<s1> (src1Values, i),
+                                              ValueAt<s2> (src2Values, i));
+        });
+
+        output = outputs[numSamples - 1];
     }
 
     float GetOutput() const noexcept { return output; }
@@ -60,5 +73,26 @@ private:
     std::atomic<float> gain { 1.0f };
 
     // This block's settings (audio thread only).
-    float ctrlScale = 0.0f, blockWeight1 = 0.5f, blockWeight2 = 0.5f, blockGain = 1.0f;
+    struct Settings
+    {
+        float ctrlScale = 0.0f, weight1 = 0.5f, weight2 = 0.5f, gain = 1.0f;
+    };
+
+    Settings block;
+
+    // One step with the inputs that are connected; the others are never read.
+    template <bool hasCtrl, bool hasSrc1, bool hasSrc2>
+    static float Step (const Settings& s, float c, float in1, float in2) noexcept
+    {
+        const float d = hasCtrl ? s.ctrlScale * c : 0.0f;
+        float result = 0.0f;
+
+        if constexpr (hasSrc1)
+            result += (s.weight1 + d) * in1;
+
+        if constexpr (hasSrc2)
+            result += (s.weight2 - d) * in2;
+
+        return FlushTiny (result * s.gain);
+    }
 };

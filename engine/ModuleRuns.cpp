@@ -1,0 +1,185 @@
+#include "engine/ModuleRuns.h"
+
+#include "engine/CaldrinPlugin.h"
+#include "engine/DelaySlopeModule.h"
+#include "engine/EnvelopeGenerator.h"
+#include "engine/LfoModule.h"
+#include "engine/VcaModule.h"
+#include "engine/XFadeModule.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Source numbers of the table (see ModuleTable::SourceAddress).
+constexpr int firstEnvelopeSource = 1, firstSlopeSource = 9, firstLfoSource = 11, firstMidiInSource = 21,
+              midiInSourceCount = 3, crossfaderSource = 24, firstCaldrinSource = 25, caldrinSourceCount = 4;
+} // namespace
+
+void ModuleRuns::SetModules (const ModuleTable& tableIn)
+{
+    table = &tableIn;
+
+    for (int source = 0; source < ModuleTable::numSources; ++source)
+        sourceAddresses[(size_t) source] = table->SourceAddress (source);
+
+    planned = false;
+}
+
+int ModuleRuns::SourceOfNode (int node) noexcept
+{
+    if (node <= lfo3)
+        return firstLfoSource + 2 * node;
+
+    return node <= vca4 ? firstVcaSource + node - vca1 : crossfaderSource;
+}
+
+int ModuleRuns::NodeOfSource (int source) noexcept
+{
+    for (int node = 0; node < numNodes; ++node)
+        if (SourceOfNode (node) == source)
+            return node;
+
+    return -1;
+}
+
+void ModuleRuns::BlockInputsOf (int node, const float* (&inputs)[maxInputs]) const noexcept
+{
+    // The LFO's main input changes nothing in its output: only its FM input is read.
+    if (node <= lfo3)
+    {
+        inputs[0] = table->GetLfos()[(size_t) node]->GetBlockFmInput();
+        inputs[1] = inputs[2] = nullptr;
+        return;
+    }
+
+    const MixerInputs& mixer = node <= vca4 ? static_cast<const MixerInputs&> (*table->GetVcas()[(size_t) (node - vca1)])
+                                            : static_cast<const MixerInputs&> (*table->GetXFade());
+    inputs[0] = mixer.GetBlockCtrlInput();
+    inputs[1] = mixer.GetBlockSrc1Input();
+    inputs[2] = mixer.GetBlockSrc2Input();
+}
+
+bool ModuleRuns::Plan() noexcept
+{
+    const float* current[numNodes][maxInputs];
+
+    for (int node = 0; node < numNodes; ++node)
+        BlockInputsOf (node, current[node]);
+
+    // The routes mostly stay from block to block, and with them the plan.
+    if (planned && std::memcmp (current, plannedInputs, sizeof (current)) == 0)
+        return planOk;
+
+    std::memcpy (plannedInputs, current, sizeof (current));
+    planned = true;
+    planOk = false;
+    std::fill (std::begin (sourceRead), std::end (sourceRead), false);
+
+    // Which nodes each node reads, and where it finds each input's values.
+    unsigned reads[numNodes] {};
+
+    for (int node = 0; node < numNodes; ++node)
+    {
+        for (int k = 0; k < maxInputs; ++k)
+        {
+            inputValues[node][k] = nullptr;
+            const float* const address = current[node][k];
+
+            if (address == nullptr)
+                continue;
+
+            const auto found = std::find (sourceAddresses.begin(), sourceAddresses.end(), address);
+
+            if (found == sourceAddresses.end())
+                return false;
+
+            const int source = (int) (found - sourceAddresses.begin());
+            const int other = NodeOfSource (source);
+
+            if (other == node)
+                return false;
+
+            sourceRead[source] = true;
+
+            if (other >= 0)
+                reads[node] |= 1u << other;
+
+            // A node later in the walk is read one sample back.
+            inputValues[node][k] = rows[(size_t) source].data() + (other > node ? 0 : 1);
+        }
+    }
+
+    // Each node after the ones it reads, otherwise in the order of the walk; none left means a loop.
+    unsigned done = 0;
+
+    for (int position = 0; position < numNodes; ++position)
+    {
+        int next = 0;
+
+        while (next < numNodes && ((done >> next & 1u) != 0 || (reads[next] & ~done) != 0))
+            ++next;
+
+        if (next == numNodes)
+            return false;
+
+        order[(size_t) position] = next;
+        done |= 1u << next;
+    }
+
+    planOk = true;
+    return true;
+}
+
+void ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSample, double tempo,
+                      double denominator) noexcept
+{
+    // What each node put out before the stretch, for the reads one sample back at its first step.
+    for (int node = 0; node < numNodes; ++node)
+    {
+        const int source = SourceOfNode (node);
+        rows[(size_t) source][0] = *sourceAddresses[(size_t) source];
+    }
+
+    // The hosted sequencer's outputs, read at each sample before the modules step.
+    if (auto* caldrin = table->GetCaldrinHost())
+    {
+        float* destinations[caldrinSourceCount];
+
+        for (int k = 0; k < caldrinSourceCount; ++k)
+            destinations[k] = sourceRead[firstCaldrinSource + k] ? rows[(size_t) (firstCaldrinSource + k)].data() + 1 : nullptr;
+
+        caldrin->ReadHostedRun (start, numSamples, destinations);
+    }
+
+    // The MIDI input's values only change at events, which end a stretch.
+    for (int source = firstMidiInSource; source < firstMidiInSource + midiInSourceCount; ++source)
+        if (sourceRead[source])
+            std::fill_n (rows[(size_t) source].data() + 1, numSamples, *sourceAddresses[(size_t) source]);
+
+    // Slopes and envelopes read no routes.
+    for (size_t k = 0; k < table->GetDelaySlopes().size(); ++k)
+        table->GetDelaySlopes()[k]->ProcessRun (rows[(size_t) firstSlopeSource + k].data() + 1, numSamples);
+
+    for (size_t k = 0; k < table->GetEnvelopes().size(); ++k)
+        table->GetEnvelopes()[k]->ProcessRun (rows[(size_t) firstEnvelopeSource + 2 * k].data() + 1,
+                                              rows[(size_t) firstEnvelopeSource + 2 * k + 1].data() + 1, numSamples);
+
+    for (const int node : order)
+        RunNode (node, numSamples, ppq, ppqPerSample, tempo, denominator);
+}
+
+void ModuleRuns::RunNode (int node, int numSamples, double ppq, double ppqPerSample, double tempo,
+                          double denominator) noexcept
+{
+    float* const out = rows[(size_t) SourceOfNode (node)].data() + 1;
+    const auto& in = inputValues[node];
+
+    if (node <= lfo3)
+        ProcessLfoRun (*table->GetLfos()[(size_t) node], ppq, ppqPerSample, tempo, denominator, in[0], out, numSamples);
+    else if (node <= vca4)
+        table->GetVcas()[(size_t) (node - vca1)]->ProcessRun (in[0], in[1], in[2], out, numSamples);
+    else
+        table->GetXFade()->ProcessRun (in[0], in[1], in[2], out, numSamples);
+}

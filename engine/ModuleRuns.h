@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/ModuleTable.h"
+
+#include <array>
+#include <cstddef>
+
+// The patch run module by module over stretches of samples, rather than sample by sample.
+//
+// Sample by sample, the processor steps the slopes, envelopes, LFOs, VCAs and crossfader in that order,
+// so a module reads what a module before it put out at this sample and what a module after it (or
+// itself) put out at the last one. Here each module runs a whole stretch at once and keeps its outputs
+// sample by sample; a module that reads another runs after it and finds each of its values at the
+// same sample or, for a module after it in that order, one sample back. The values are exactly those
+// of the walk sample by sample, while the choice of step is made once per stretch and the VCAs and the
+// crossfader vectorise. Routes that form a loop (two modules reading each other, a module reading itself)
+// cannot be run apart: Plan refuses them and the processor walks that block sample by sample.
+//
+// Audio thread only, after the modules' BeginBlock; SetModules on the message thread, once.
+class ModuleRuns
+{
+public:
+    // The longest stretch; the processor cuts longer ones.
+    static constexpr int maxRun = 64;
+
+    // The modules and the source addresses of the table, which stay for the processor's life.
+    void SetModules (const ModuleTable& table);
+
+    // Orders the modules for the routes the block took; false when they form a loop.
+    bool Plan() noexcept;
+
+    // Runs every module over numSamples samples (1..maxRun) from sample start of the block, the
+    // position at ppq there and growing by ppqPerSample, with the block's tempo and denominator.
+    void Run (int start, int numSamples, double ppq, double ppqPerSample, double tempo, double denominator) noexcept;
+
+    // VCA k's output at each sample of the last stretch.
+    const float* GetVcaOutputs (int k) const noexcept { return rows[(std::size_t) (firstVcaSource + k)].data() + 1; }
+
+private:
+    // The modules that read routes, in the order of the walk sample by sample.
+    enum Node { lfo1, lfo2, lfo3, vca1, vca2, vca3, vca4, crossfader, numNodes };
+    static constexpr int maxInputs = 3;
+    static constexpr int firstVcaSource = 17;
+
+    static int SourceOfNode (int node) noexcept;
+    // The node whose output source is, or -1.
+    static int NodeOfSource (int source) noexcept;
+    // This block's routed inputs of node (an LFO has one that counts: its FM input).
+    void BlockInputsOf (int node, const float* (&inputs)[maxInputs]) const noexcept;
+    void RunNode (int node, int numSamples, double ppq, double ppqPerSample, double tempo, double denominator) noexcept;
+
+    const ModuleTable* table = nullptr;
+    std::array<const float*, ModuleTable::numSources> sourceAddresses {};
+
+    // The plan: the inputs it was made for, the order, and where each input's values lie.
+    const float* plannedInputs[numNodes][maxInputs] {};
+    bool planned = false, planOk = false;
+    std::array<int, numNodes> order {};
+    const float* inputValues[numNodes][maxInputs] {};
+    bool sourceRead[ModuleTable::numSources] {};
+
+    // Per source: entry 0 holds its value before the stretch, entry i + 1 its value after step i.
+    std::array<std::array<float, maxRun + 1>, ModuleTable::numSources> rows {};
+};
