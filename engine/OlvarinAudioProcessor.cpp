@@ -319,7 +319,8 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
 
             if (i + 1 - cvChunkStart == cvChunkSize || i + 1 == numSamples)
             {
-                WriteAudioCv (buffer, cvChunkStart, i + 1 - cvChunkStart, cvChannels);
+                const float* const chunk[] = { cvChunk[0].data(), cvChunk[1].data(), cvChunk[2].data(), cvChunk[3].data() };
+                WriteAudioCv (buffer, cvChunkStart, i + 1 - cvChunkStart, chunk, cvChannels);
                 cvChunkStart = i + 1;
             }
         }
@@ -357,13 +358,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
             }
             else if (writeAudioCv)
             {
-                for (int j = 0; j < length; ++j)
-                {
-                    for (size_t k = 0; k < 4; ++k)
-                        vcaValues[k] = finite[k][j];
-
-                    emit (i + j, vcaValues);
-                }
+                WriteAudioCv (buffer, i, length, finite, cvChannels);
             }
 
             for (int j = 0; j < length; ++j)
@@ -449,14 +444,14 @@ OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const j
 }
 
 void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int start, int length,
-                                          const CvChannels& channels)
+                                          const float* const* vcaValues, const CvChannels& channels)
 {
     for (size_t k = 0; k < 4; ++k)
     {
         if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive ((int) k))
             continue;
 
-        const float* const values = cvChunk[k].data();
+        const float* const values = vcaValues[k];
 
         // The VCA's 0..1 becomes -1..1.
         for (int channel = channels.first[k]; channel < channels.first[k] + channels.count[k]; ++channel)

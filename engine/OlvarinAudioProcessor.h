@@ -141,9 +141,10 @@ private:
         int count[4] {};
     };
     CvChannels FindCvChannels (const juce::AudioBuffer<float>&) const;
-    // Only while audio CV output is allowed and selected: adds the collected VCA values of samples
-    // start .. start + length - 1 to the VCA buses as -1..1.
-    void WriteAudioCv (juce::AudioBuffer<float>&, int start, int length, const CvChannels&);
+    // Only while audio CV output is allowed and selected: adds the VCA values of samples start .. start +
+    // length - 1 (vcaValues[k][i] for VCA k at sample start + i) to the VCA buses as -1..1.
+    void WriteAudioCv (juce::AudioBuffer<float>&, int start, int length, const float* const* vcaValues,
+                       const CvChannels&);
     void ClearCvBuses (juce::AudioBuffer<float>&);
 
     const Build build;
