@@ -43,30 +43,20 @@ protected:
     UIVca& Vca (int n) { return *dynamic_cast<UIVca*> (PanelChild ("vcaPanel" + juce::String (n))); }
     UIAuxOutput& Aux (int n) { return OnlyChildOfType<UIAuxOutput> (Vca (n)); }
     juce::ComboBox& AuxBox (int n, const char* id) { return Child<juce::ComboBox> (Aux (n), id); }
-
-    std::vector<juce::MidiMessage> ControllersOfAPeriod()
-    {
-        std::vector<juce::MidiMessage> out;
-        for (int block = 0; block < 4; ++block)
-            for (const auto& m : testhost::Messages (host.Process (512)))
-                if (m.isController())
-                    out.push_back (m);
-        return out;
-    }
 };
 
 TEST_F (OutputPanelsInEditor, ControllerNumberChosenOnAnOutputPanelChangesTheStream)
 {
     Manager().SelectDevice (Manager().GetDeviceNames().size()); // to the host
     Param ("VCA1:InitalGain").setValue (0.3f);
-    ASSERT_FALSE (ControllersOfAPeriod().empty());
+    ASSERT_FALSE (testhost::ControllersOfAPeriod (host).empty());
 
     AuxBox (1, "ccMsb").setSelectedId (74 + 1, juce::sendNotificationAsync);
     DrainMessages();
     Tick();
     Param ("VCA1:InitalGain").setValue (0.9f);
 
-    const auto sent = ControllersOfAPeriod();
+    const auto sent = testhost::ControllersOfAPeriod (host);
     ASSERT_FALSE (sent.empty());
     for (const auto& m : sent)
         EXPECT_EQ (m.getControllerNumber(), 74);

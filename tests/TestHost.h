@@ -110,4 +110,16 @@ inline std::vector<juce::MidiMessage> Messages (const juce::MidiBuffer& buffer, 
     }
     return out;
 }
+
+// The controller messages of four blocks of 512 samples: a little more than one message period at the
+// default rate (1500 samples at 48 kHz).
+inline std::vector<juce::MidiMessage> ControllersOfAPeriod (Host& host)
+{
+    std::vector<juce::MidiMessage> out;
+    for (int block = 0; block < 4; ++block)
+        for (const auto& m : Messages (host.Process (512)))
+            if (m.isController())
+                out.push_back (m);
+    return out;
+}
 } // namespace testhost

@@ -486,17 +486,6 @@ TEST_F (VcaPanelTest, RealMouseHoverDragAndClickThroughAWindow)
 
 //==============================================================================
 // Through the processor as a host runs it: the panel's settings change what processBlock sends.
-// The controller messages of a little more than one message period (1500 samples at 48 kHz).
-std::vector<juce::MidiMessage> Controllers (testhost::Host& host)
-{
-    std::vector<juce::MidiMessage> out;
-    for (int block = 0; block < 4; ++block)
-        for (const auto& m : testhost::Messages (host.Process (512)))
-            if (m.isController())
-                out.push_back (m);
-    return out;
-}
-
 TEST (VcaPanelStream, ControllerNumberChosenOnThePanelChangesTheStream)
 {
     testhost::Host host;
@@ -508,14 +497,14 @@ TEST (VcaPanelStream, ControllerNumberChosenOnThePanelChangesTheStream)
     auto& aux = OnlyChildOfType<UIAuxOutput> (panel);
 
     host.Set ("VCA1:InitalGain", 0.5f);
-    auto sent = Controllers (host);
+    auto sent = testhost::ControllersOfAPeriod (host);
     ASSERT_FALSE (sent.empty());
     EXPECT_EQ (sent.back().getControllerNumber(), 1);
 
     Child<juce::ComboBox> (aux, "ccMsb").setSelectedId (7 + 1, juce::sendNotificationAsync);
     DrainMessages();
     host.Set ("VCA1:InitalGain", 0.1f);
-    sent = Controllers (host);
+    sent = testhost::ControllersOfAPeriod (host);
     ASSERT_FALSE (sent.empty());
     for (const auto& m : sent)
         EXPECT_EQ (m.getControllerNumber(), 7);
@@ -524,7 +513,7 @@ TEST (VcaPanelStream, ControllerNumberChosenOnThePanelChangesTheStream)
     Child<juce::ToggleButton> (aux, "hiRes").triggerClick();
     DrainMessages();
     host.Set ("VCA1:InitalGain", 0.6f);
-    sent = Controllers (host);
+    sent = testhost::ControllersOfAPeriod (host);
     ASSERT_FALSE (sent.empty());
     ASSERT_EQ (sent.size() % 2, 0u);
     for (size_t i = 0; i < sent.size(); i += 2)
