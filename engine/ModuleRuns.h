@@ -21,7 +21,7 @@ class ModuleRuns
 {
 public:
     // The longest stretch; the processor cuts longer ones.
-    static constexpr int maxRun = 64;
+    static constexpr int maxRun = 128;
 
     // The modules and the source addresses of the table, which stay for the processor's life.
     void SetModules (const ModuleTable& table);

@@ -165,7 +165,7 @@ private:
     std::array<std::array<float, (size_t) cvChunkSize>, 4> cvChunk {};
 
     // The VCA values of one stretch of the walk module by module, non-finite values made 0 (audio thread).
-    static constexpr int maxStretch = 64;
+    static constexpr int maxStretch = 128;
     std::array<std::array<float, (size_t) maxStretch>, 4> finiteVcaValues {};
 
     // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.

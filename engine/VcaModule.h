@@ -58,10 +58,14 @@ public:
         {
             constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
             const Settings settings = block;
+            // Never overlapping: the compiler need not check.
+            const float* __restrict const ctrlIn = ctrlValues;
+            const float* __restrict const in1 = src1Values;
+            const float* __restrict const in2 = src2Values;
+            float* __restrict const out = outputs;
 
             for (int i = 0; i < numSamples; ++i)
-                outputs[i] = Step<c, s1, s2> (settings, ValueAt<c> (ctrlValues, i), ValueAt<s1> (src1Values, i),
-                                              ValueAt<s2> (src2Values, i));
+                out[i] = Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i), ValueAt<s2> (in2, i));
         });
 
         output = outputs[numSamples - 1];
