@@ -73,26 +73,32 @@ inline double ExactFmod (double x, double y, double& cycles) noexcept
 }
 
 // Follows one position through the cycles of one divisor at a time: the whole number of cycles passed,
-// and that many cycles as a position when the product is exact.
+// and that many cycles as a position, split into the rounded product and its rounding error.
 struct FmodCursor
 {
     double divisor = 0.0;
     double cycles = 0.0;
-    double anchor = 0.0;
-    bool anchorIsExact = false;
+    double anchor = 0.0, anchorError = 0.0;
+    bool anchored = false;
 };
 
 // The same again, for positions that move on by a little at a time. While the divisor stays and the
-// position stays in the cycle of the last call, the remainder is x - anchor: the anchor is a whole
-// number of divisors, exactly, and x lies between it and twice it (or the anchor is 0), so the
-// subtraction is exact (Sterbenz) and equals the library's remainder; a rounded difference can never
-// land in [0, y) from outside it. Other calls take the path above and set a new anchor, checked for
-// exactness once.
+// position stays in the cycle of the last call, the remainder is (x - anchor) - anchorError, where
+// anchor + anchorError is exactly cycles * y (the error of a product of two doubles is a double, which
+// the multiply-add finds). That is the library's remainder whenever it lands in [0, y):
+// - with 0, 1 or 2 cycles the product is exact (error 0) and either the difference is exact or, by
+//   monotone rounding, it cannot land in [0, y) from outside it;
+// - with n >= 3 cycles a result in [0, y) needs |x - anchor| < y + 2^-53 anchor < anchor / 2, so x lies
+//   within [anchor / 2, 2 anchor] and x - anchor is exact (Sterbenz); the second difference then
+//   rounds the true x - n y, which lies in [0, y) only if it is the library's (always representable)
+//   remainder, and which rounds into [0, y) only from inside it (y is a double; a nonzero difference of
+//   these doubles never rounds to 0).
+// Other calls take the path above and set a new anchor.
 inline double ExactFmod (double x, double y, FmodCursor& cursor) noexcept
 {
-    if (y == cursor.divisor && cursor.anchorIsExact && x >= ExactFmodDetail::smallest)
+    if (y == cursor.divisor && cursor.anchored && x >= ExactFmodDetail::smallest)
     {
-        const double r = x - cursor.anchor;
+        const double r = (x - cursor.anchor) - cursor.anchorError;
 
         if (r >= 0.0 && r < y)
             return r;
@@ -101,7 +107,7 @@ inline double ExactFmod (double x, double y, FmodCursor& cursor) noexcept
     const double r = ExactFmod (x, y, cursor.cycles);
     cursor.divisor = y;
     cursor.anchor = cursor.cycles * y;
-    cursor.anchorIsExact = ExactFmodDetail::InFastRange (x, y) && cursor.cycles < ExactFmodDetail::maxQuotient
-                           && std::fma (cursor.cycles, y, -cursor.anchor) == 0.0;
+    cursor.anchored = ExactFmodDetail::InFastRange (x, y) && cursor.cycles < ExactFmodDetail::maxQuotient;
+    cursor.anchorError = cursor.anchored ? std::fma (cursor.cycles, y, -cursor.anchor) : 0.0;
     return r;
 }

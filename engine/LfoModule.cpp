@@ -3,6 +3,8 @@
 #include "engine/TempoSync.h"
 
 #include <cmath>
+#include <algorithm>
+#include <type_traits>
 
 namespace
 {
@@ -33,7 +35,7 @@ const double* SharedSineTable()
 
 LfoModule::LfoModule()
     : sineTable (SharedSineTable()),
-      oscillator (sineTable, tableSize, initialSampleRate, 0.0)
+      oscillator (sineTable, initialSampleRate, 0.0)
 {
 }
 
@@ -141,11 +143,11 @@ void LfoModule::BeginBlock() noexcept
     fmActive = blockFmInput != nullptr && blockFmAmount != 0.0f;
     currentSign = lastSign.load (relaxed);
 
-    fmInputSeen = std::numeric_limits<float>::quiet_NaN();
+    fm.inputSeen = std::numeric_limits<float>::quiet_NaN();
     tempoTaken = false;
 
     if (! fmActive)
-        fmFactor = 1.0;
+        fm.factor = 1.0;
 }
 
 void LfoModule::ResetPhase() noexcept
@@ -197,10 +199,347 @@ void LfoModule::RetuneToTempo (double tempo, double denominator, int currentMode
     }
 }
 
-void LfoModule::DrawRandomAmplitude (float sign) noexcept
+float LfoModule::DrawRandomAmplitude (float sign) noexcept
 {
     // One of 0.01, 0.02 ... 1.00.
-    currentSign = sign;
     lastSign.store (sign, std::memory_order_relaxed);
-    randomAmplitude = (float) (random.nextInt (100) + 1) * 0.01f;
+    return (float) (random.nextInt (100) + 1) * 0.01f;
+}
+
+//==============================================================================
+void LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+{
+    // The loop is chosen once for the run: locked or free, whether the retrigger mode acts in that mode,
+    // FM, and the shape. Inside it none of these is asked again.
+    const bool retriggers = blockRetriggerMode == (locked ? retriggerNote : retriggerCycle);
+    const int choice = (locked ? 4 : 0) + (retriggers ? 2 : 0) + (fmActive ? 1 : 0);
+
+    switch (choice)
+    {
+        case 0: RunStepsOfShape<false, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 1: RunStepsOfShape<false, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 2: RunStepsOfShape<false, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 3: RunStepsOfShape<false, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 4: RunStepsOfShape<true, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 5: RunStepsOfShape<true, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 6: RunStepsOfShape<true, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        default: RunStepsOfShape<true, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+    }
+}
+
+// A run keeps what the block fixed and the running state in its own fields, which the compiler holds in
+// registers (the run never takes their address), and stores the state back at the end.
+//
+// Most steps are ordinary: the FM input stays within the octave of the last sample, the position stays
+// in the cycle (and retrigger period) of the last sample, the phase wraps at most once and a random
+// shape stays in its half cycle. FastStep makes such a step without calling anything, so that nothing
+// has to leave the registers; it changes nothing unless it completes. Any other step (a new octave when
+// locked, a new cycle, a retrigger, a new random amplitude, a runaway input or phase) is left to
+// FullStep, the step exactly as ProcessLfo makes it.
+//
+// A locked step takes the FM input of its sample. A free step takes its phase increment instead: the FM
+// input decides nothing else there, so the increments of a stretch are found first (FreeIncrements),
+// apart from the steps, and the power that free FM needs at almost every sample is the only call in
+// that loop.
+template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
+struct LfoModule::Run
+{
+    using StepInput = std::conditional_t<isLocked, float, double>;
+
+    Run (LfoModule& owner, double firstPpq) noexcept
+        : lfo (owner),
+          rate (owner.baseRate), bars (owner.cycleBars), beatsPerBar (owner.beatsPerBar),
+          periodBeats (owner.retriggerBars * owner.beatsPerBar),
+          inverseSampleRate (owner.oscillator.GetBlockInverseSampleRate()),
+          phaseOffset (owner.oscillator.GetAppliedPhaseOffset()),
+          table (owner.oscillator.GetBlockTable()),
+          amount (owner.blockFmAmount), octavesUp (owner.blockFmAmount >= 0.0f),
+          fm (owner.fm), quotient (owner.barsQuotient), shift (owner.noteShift),
+          cursor (isLocked ? owner.lockedCursor : owner.retriggerCursor),
+          phase (owner.oscillator.GetPhase()), cyclePosition (owner.lastCyclePhase), notePhase (owner.notePhase),
+          sign (owner.currentSign), amplitude (owner.randomAmplitude), out (owner.output)
+    {
+        if constexpr (isLocked)
+            Derive();
+
+        Settle (firstPpq);
+    }
+
+    void StoreBack() noexcept
+    {
+        lfo.fm = fm;
+        lfo.barsQuotient = quotient;
+        lfo.noteShift = shift;
+        (isLocked ? lfo.lockedCursor : lfo.retriggerCursor) = cursor;
+        lfo.oscillator.SetPhase (phase);
+        lfo.lastCyclePhase = cyclePosition;
+        lfo.currentSign = sign;
+        lfo.randomAmplitude = amplitude;
+        lfo.output = out;
+    }
+
+    // Free: the increment of each step, the rate bent by that step's FM input (without FM the rate alone).
+    double SteadyIncrement() const noexcept { return rate * inverseSampleRate; }
+
+    void FreeIncrements (const float* in, double* increments, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            TakeFmInput (fm, in[i], amount, false);
+            increments[i] = fm.factor * rate * inverseSampleRate;
+        }
+    }
+
+    // Locked: what the FM factor gives, found again whenever the factor changes: none of it depends on
+    // anything else that a run can change. Afterwards fm.factor == factorUsed, at every step.
+    void Derive() noexcept
+    {
+        factorUsed = fm.factor;
+        cycleBeats = BarsWithFm (quotient, bars, factorUsed) * beatsPerBar;
+
+        if constexpr (retriggers)
+            noteShift = ShiftOfNote (shift, notePhase, factorUsed);
+    }
+
+    // After a full step (or before the first) at ppq, what the fast steps after it may take for granted:
+    // whether the cursor's anchor serves for this divisor (see ExactFmod; the position only grows in a
+    // run, so once it is past the smallest position it stays past it), and the octaves whose power is the
+    // factor in use (NaN: none).
+    void Settle (double ppq) noexcept
+    {
+        const double divisor = isLocked ? cycleBeats : periodBeats;
+        anchorUsable = cursor.anchored && cursor.divisor == divisor && ppq >= ExactFmodDetail::smallest;
+        octavesInUse = fm.factorOfOctaves == factorUsed ? fm.octaves : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    // The remainder of the position in the cursor's cycle, as ExactFmod finds it without a division.
+    bool RemainderFromAnchor (double ppq, double divisor, double& remainder) const noexcept
+    {
+        remainder = (ppq - cursor.anchor) - cursor.anchorError;
+        return anchorUsable && remainder >= 0.0 && remainder < divisor;
+    }
+
+    void FullStep (double ppq, StepInput input) noexcept
+    {
+        if constexpr (isLocked)
+        {
+            if constexpr (withFm)
+            {
+                TakeFmInput (fm, input, amount, true);
+
+                if (fm.factor != factorUsed)
+                    Derive();
+            }
+
+            double p = LockedPhase (ppq, cycleBeats, cursor);
+
+            if constexpr (retriggers)
+                p = ShiftedPhase (p, noteShift);
+
+            phase = WavetableOscillator::WrapPhase (p + phaseOffset);
+        }
+        else
+        {
+            if constexpr (retriggers)
+            {
+                if (PeriodWrapped (ppq, periodBeats, cursor, cyclePosition))
+                {
+                    lfo.oscillator.ResetPhase();
+                    phase = lfo.oscillator.GetPhase();
+                }
+            }
+
+            phase = WavetableOscillator::WrapPhase (phase + input);
+        }
+
+        out = lfo.ShapeAt<kind, shared> (phase, table, sign, amplitude);
+        Settle (ppq);
+    }
+
+    // The FM part of a locked fast step. Taking the input before the rest of the step fails changes
+    // nothing: the full step then finds the input taken and the factor the same, as it would have left
+    // them.
+    bool FastFm (float in) noexcept
+    {
+        if (in == fm.inputSeen)
+            return true;
+
+        // Within the limits the octaves are the input's as they stand.
+        double octaves = (double) (in * amount) * 4.0;
+
+        if (! (std::abs (octaves) <= maxFmOctaves))
+            return false;
+
+        octaves = octavesUp ? WholeAbove (octaves) : WholeBelow (octaves);
+
+        // The octave in use: the factor stays.
+        if (octaves != octavesInUse)
+            return false;
+
+        fm.inputSeen = in;
+        return true;
+    }
+
+    bool FastStep (double ppq, StepInput input) noexcept
+    {
+        double next, position = 0.0, remainder;
+
+        if constexpr (isLocked)
+        {
+            if constexpr (withFm)
+                if (! FastFm (input))
+                    return false;
+
+            if (! RemainderFromAnchor (ppq, cycleBeats, remainder))
+                return false;
+
+            next = remainder / cycleBeats;
+
+            if constexpr (retriggers)
+                next = ShiftedPhase (next, noteShift);
+
+            next += phaseOffset;
+        }
+        else
+        {
+            if constexpr (retriggers)
+            {
+                if (! RemainderFromAnchor (ppq, periodBeats, remainder))
+                    return false;
+
+                position = remainder / periodBeats;
+
+                if (cyclePosition > position)
+                    return false;
+            }
+
+            next = phase + input;
+        }
+
+        // WrapPhase without its far part.
+        if (next >= 1.0)
+            next -= 1.0;
+
+        if (! (next >= 0.0 && next < 1.0))
+            return false;
+
+        if constexpr (IsRandom (kind))
+            if (HalfOf (next) != sign)
+                return false;
+
+        if constexpr (! isLocked && retriggers)
+            cyclePosition = position;
+
+        phase = next;
+        out = ShapeValue<kind, shared> (next, table, amplitude);
+        return true;
+    }
+
+    // count steps from ppq on, step i given inputAt (i); ppq ends past the last.
+    template <class InputAt>
+    void Steps (double& ppq, double ppqPerSample, InputAt inputAt, float* outputs, int count) noexcept
+    {
+        // A local position: the caller's might share memory with the inputs.
+        double position = ppq;
+
+        for (int i = 0; i < count;)
+        {
+            // Ordinary steps in a row, then one that needs more.
+            for (; i < count; ++i, position += ppqPerSample)
+            {
+                if (! FastStep (position, inputAt (i)))
+                    break;
+
+                outputs[i] = out;
+            }
+
+            if (i < count)
+            {
+                FullStep (position, inputAt (i));
+                outputs[i] = out;
+                ++i;
+                position += ppqPerSample;
+            }
+        }
+
+        ppq = position;
+    }
+
+    LfoModule& lfo;
+    const double rate, bars, beatsPerBar, periodBeats, inverseSampleRate, phaseOffset;
+    const double* const table;
+    const float amount;
+    const bool octavesUp;
+
+    FmState fm;
+    BarsQuotient quotient;
+    NoteShift shift;
+    FmodCursor cursor;
+    double phase, cyclePosition, notePhase;
+    float sign, amplitude, out;
+
+    double factorUsed = 1.0, cycleBeats = 1.0, noteShift = 0.0;
+    double octavesInUse = 0.0;
+    bool anchorUsable = false;
+};
+
+template <bool isLocked, bool retriggers, bool withFm>
+void LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+{
+    using Shared = WavetableOscillator::Shared;
+    // Only the user tables are written while they are read (see ShapeOutput).
+    const bool plain = oscillator.GetBlockTable() == sineTable;
+
+    const auto runAs = [&] (auto kind, auto shared)
+    {
+        // A note since the last step is placed at the first step of the run.
+        if constexpr (isLocked && retriggers)
+            if (notePending)
+                TakeNotePosition (ppq);
+
+        Run<isLocked, retriggers, withFm, decltype (kind)::value, decltype (shared)::value> run (*this, ppq);
+
+        if constexpr (isLocked)
+        {
+            run.Steps (ppq, ppqPerSample, [fmValues] (int i) { return withFm ? fmValues[i] : 0.0f; }, outputs, numSamples);
+        }
+        else if constexpr (! withFm)
+        {
+            const double increment = run.SteadyIncrement();
+            run.Steps (ppq, ppqPerSample, [increment] (int) { return increment; }, outputs, numSamples);
+        }
+        else
+        {
+            constexpr int stretch = 64;
+            double increments[stretch];
+
+            for (int done = 0; done < numSamples; done += stretch)
+            {
+                const int count = std::min (stretch, numSamples - done);
+                run.FreeIncrements (fmValues + done, increments, count);
+                run.Steps (ppq, ppqPerSample, [&increments] (int i) { return increments[i]; }, outputs + done, count);
+            }
+        }
+
+        run.StoreBack();
+    };
+
+    switch (blockShape)
+    {
+        case shapeSine:
+        case shapeUser:
+            if (plain) runAs (std::integral_constant<int, kindTable> {}, std::integral_constant<Shared, Shared::no> {});
+            else       runAs (std::integral_constant<int, kindTable> {}, std::integral_constant<Shared, Shared::yes> {});
+            break;
+        case shapeSquare:   runAs (std::integral_constant<int, kindSquare> {}, std::integral_constant<Shared, Shared::no> {}); break;
+        case shapeTriangle: runAs (std::integral_constant<int, kindTriangle> {}, std::integral_constant<Shared, Shared::no> {}); break;
+        case shapeSawDown:  runAs (std::integral_constant<int, kindSawDown> {}, std::integral_constant<Shared, Shared::no> {}); break;
+        case shapeSawUp:    runAs (std::integral_constant<int, kindSawUp> {}, std::integral_constant<Shared, Shared::no> {}); break;
+        case shapeRandomSine:
+            if (plain) runAs (std::integral_constant<int, kindRandomTable> {}, std::integral_constant<Shared, Shared::no> {});
+            else       runAs (std::integral_constant<int, kindRandomTable> {}, std::integral_constant<Shared, Shared::yes> {});
+            break;
+        case shapeRandomSquare: runAs (std::integral_constant<int, kindRandomSquare> {}, std::integral_constant<Shared, Shared::no> {}); break;
+        default:                runAs (std::integral_constant<int, kindNone> {}, std::integral_constant<Shared, Shared::no> {}); break;
+    }
 }

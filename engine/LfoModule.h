@@ -17,7 +17,8 @@
 // Setters run on whichever thread changes a parameter, several at once at times (host automation and
 // the interface), and only store their raw inputs atomically. The audio thread takes them once per
 // block with BeginBlock, deriving the rate and cycle length from one set of them, so a change lands at
-// the next block; it then runs ProcessLfo, NoteOn and ResetPhase on plain copies.
+// the next block; it then runs ProcessLfo (one step) or ProcessLfoRun (a stretch of steps, the same
+// bytes), NoteOn and ResetPhase on plain copies.
 class LfoModule
 {
 public:
@@ -95,8 +96,11 @@ private:
     // lengths stay finite.
     static constexpr double maxFmOctaves = 32.0;
 
-    // The per-sample steps below are defined in the header so that they inline into ProcessLfo; what only
-    // runs on a change (a new tempo, a new random amplitude) stays out of line.
+    // The step is made of the small functions below, shared by the single step (ProcessLfo) and the run
+    // (RunSteps). They work on the running state handed to them, so that a run can keep it in locals
+    // (registers) for its whole length and store it back once. They are defined in the header so that
+    // they inline; what only runs on a change (a new tempo, a new random amplitude) stays out of line.
+
     // The tempo is the block's: checked at the first step of a block only.
     void ApplyTempo (double tempo, double denominator) noexcept
     {
@@ -113,36 +117,41 @@ private:
     void RetuneToTempo (double tempo, double denominator, int currentMode) noexcept;
     void DeriveRate() noexcept;
 
-    // The rate this sample, in hertz; sets fmFactor.
-    double ApplyFm() noexcept
+    // How the FM input bends the rate, kept from sample to sample: the input, octaves and power of the
+    // last change (NaN: none yet) and the factor in force.
+    struct FmState
     {
-        if (! fmActive)
-            return baseRate;
+        // NaN at the start of a block, whose amount and mode may be new.
+        float inputSeen = std::numeric_limits<float>::quiet_NaN();
+        double octaves = std::numeric_limits<double>::quiet_NaN();
+        double factorOfOctaves = 1.0;
+        double factor = 1.0;
+    };
 
+    // Takes the FM input of one sample into fm.factor.
+    static void TakeFmInput (FmState& fm, float in, float amount, bool isLocked) noexcept
+    {
         // The same input as at the last sample bends the rate as it did then (NaN never matches).
-        const float in = *blockFmInput;
+        if (in == fm.inputSeen)
+            return;
 
-        if (in == fmInputSeen)
-            return fmFactor * baseRate;
-
-        fmInputSeen = in;
-        double octaves = (double) (in * blockFmAmount) * 4.0;
+        fm.inputSeen = in;
+        double octaves = (double) (in * amount) * 4.0;
         octaves = std::isfinite (octaves) ? juce::jlimit (-maxFmOctaves, maxFmOctaves, octaves) : 0.0;
 
         // Locked to the position, only whole octaves keep the cycle aligned with the bar.
-        if (locked)
-            octaves = blockFmAmount >= 0.0f ? WholeAbove (octaves) : WholeBelow (octaves);
+        if (isLocked)
+            octaves = amount >= 0.0f ? WholeAbove (octaves) : WholeBelow (octaves);
 
         // The input mostly moves within one octave (always so when locked): the power is only
         // recomputed when the octaves change.
-        if (octaves != fmOctaves)
+        if (octaves != fm.octaves)
         {
-            fmOctaves = octaves;
-            fmFactorOfOctaves = std::exp2 (octaves);
+            fm.octaves = octaves;
+            fm.factorOfOctaves = std::exp2 (octaves);
         }
 
-        fmFactor = fmFactorOfOctaves;
-        return fmFactor * baseRate;
+        fm.factor = fm.factorOfOctaves;
     }
 
     // std::ceil and std::floor for the octaves, which are finite and within maxFmOctaves: truncation
@@ -163,118 +172,212 @@ private:
 
     // The cycle in bars bent by FM. Dividing by a factor of exactly 1 changes nothing, and the quotient of
     // the last sample is mostly the one needed again: a division only when either operand changes.
-    double BarsWithFm() noexcept
+    struct BarsQuotient
     {
-        if (fmFactor == 1.0)
-            return cycleBars;
+        double dividend = std::numeric_limits<double>::quiet_NaN();
+        double divisor = 1.0, bars = 1.0;
+    };
 
-        if (cycleBars != fmBarsDividend || fmFactor != fmBarsDivisor)
+    static double BarsWithFm (BarsQuotient& q, double bars, double factor) noexcept
+    {
+        if (factor == 1.0)
+            return bars;
+
+        if (bars != q.dividend || factor != q.divisor)
         {
-            fmBarsDividend = cycleBars;
-            fmBarsDivisor = fmFactor;
-            fmBars = cycleBars / fmFactor;
+            q.dividend = bars;
+            q.divisor = factor;
+            q.bars = bars / factor;
         }
 
-        return fmBars;
+        return q.bars;
+    }
+
+    // Where in its cycle a note restarted a locked phase, bent by FM. The note's phase moves only with a
+    // new note or another FM octave: the modulo only when either changes (NaN: none yet).
+    struct NoteShift
+    {
+        double phaseSeen = std::numeric_limits<double>::quiet_NaN();
+        double factorSeen = 1.0, shift = 0.0;
+    };
+
+    static double ShiftOfNote (NoteShift& n, double notePhase, double factor) noexcept
+    {
+        if (notePhase != n.phaseSeen || factor != n.factorSeen)
+        {
+            n.phaseSeen = notePhase;
+            n.factorSeen = factor;
+            n.shift = ExactFmod (notePhase * factor, 1.0);
+        }
+
+        return n.shift;
+    }
+
+    // The locked phase, 0..1 in a cycle of cycleBeats; and the same restarted where a note came (shift).
+    static double LockedPhase (double ppq, double cycleBeats, FmodCursor& cursor) noexcept
+    {
+        return ExactFmod (ppq, cycleBeats, cursor) / cycleBeats;
+    }
+
+    static double ShiftedPhase (double phase, double shift) noexcept
+    {
+        phase -= shift;
+
+        if (phase < 0.0)
+            phase += 1.0;
+        else if (phase >= 1.0)
+            phase -= 1.0;
+
+        return phase;
+    }
+
+    // The note's position in the unbent cycle, taken at the first step after the note.
+    void TakeNotePosition (double ppq) noexcept
+    {
+        const double noteCycleBeats = cycleBars * beatsPerBar;
+        notePhase = ExactFmod (ppq, noteCycleBeats) / noteCycleBeats;
+        notePending = false;
+    }
+
+    // The shapes as the run chooses them: the sine and user shapes differ only in their table, and so do
+    // the two random ones built on a table; anything else puts out 0.
+    enum ShapeKind { kindTable, kindSquare, kindTriangle, kindSawDown, kindSawUp, kindRandomTable,
+                     kindRandomSquare, kindNone };
+
+    static constexpr bool IsRandom (int kind) noexcept { return kind == kindRandomTable || kind == kindRandomSquare; }
+
+    // The output for phase p (0 <= p < 1) and the random shapes' amplitude of this half cycle; only the
+    // table shapes read the table.
+    template <int kind, WavetableOscillator::Shared shared>
+    static float ShapeValue (double p, const double* table, float amplitude) noexcept
+    {
+        if constexpr (kind == kindTable)
+            return (float) WavetableOscillator::ReadAt<shared, tableSize> (table, p);
+        else if constexpr (kind == kindSquare)
+            return p <= 0.5 ? 1.0f : -1.0f;
+        else if constexpr (kind == kindTriangle)
+        {
+            if (p <= 0.25) return (float) (4.0 * p);
+            if (p <= 0.5)  return (float) (1.0 - 4.0 * (p - 0.25));
+            if (p <= 0.75) return (float) (4.0 * (0.5 - p));
+            return (float) (4.0 * (p - 0.75) - 1.0);
+        }
+        else if constexpr (kind == kindSawDown)
+            return 2.0f * (float) (0.5 - p);
+        else if constexpr (kind == kindSawUp)
+            return (float) (2.0 * (p - 0.5));
+        else if constexpr (kind == kindRandomTable)
+            return (float) WavetableOscillator::ReadAt<shared, tableSize> (table, p) * amplitude;
+        else if constexpr (kind == kindRandomSquare)
+            return (p <= 0.5 ? 1.0f : -1.0f) * amplitude;
+        else
+            return 0.0f;
+    }
+
+    // The sign of the half cycle that phase p is in.
+    static float HalfOf (double p) noexcept { return p <= 0.5 ? 1.0f : -1.0f; }
+
+    // The output at phase p, drawing a new amplitude (held in sign and amplitude) when a random shape
+    // enters another half cycle.
+    template <int kind, WavetableOscillator::Shared shared>
+    float ShapeAt (double p, const double* table, float& sign, float& amplitude) noexcept
+    {
+        if constexpr (IsRandom (kind))
+        {
+            const float half = HalfOf (p);
+
+            if (half != sign)
+            {
+                sign = half;
+                amplitude = DrawRandomAmplitude (half);
+            }
+        }
+
+        return ShapeValue<kind, shared> (p, table, amplitude);
+    }
+
+    // The amplitude of a new half cycle of the given sign.
+    float DrawRandomAmplitude (float sign) noexcept;
+
+    // The single step, on the members.
+    double ApplyFm() noexcept
+    {
+        if (! fmActive)
+            return baseRate;
+
+        TakeFmInput (fm, *blockFmInput, blockFmAmount, locked);
+        return fm.factor * baseRate;
     }
 
     void StepLockedPhase (double ppq) noexcept
     {
-        const double cycleBeats = BarsWithFm() * beatsPerBar;
-        double phase = ExactFmod (ppq, cycleBeats, lockedCursor) / cycleBeats;
+        double phase = LockedPhase (ppq, BarsWithFm (barsQuotient, cycleBars, fm.factor) * beatsPerBar, lockedCursor);
 
         if (blockRetriggerMode == retriggerNote)
         {
             if (notePending)
-            {
-                const double noteCycleBeats = cycleBars * beatsPerBar;
-                notePhase = ExactFmod (ppq, noteCycleBeats) / noteCycleBeats;
-                notePending = false;
-            }
+                TakeNotePosition (ppq);
 
-            // The note's phase moves only with a new note or another FM octave.
-            if (notePhase != shiftedNotePhase || fmFactor != shiftedNoteFactor)
-            {
-                shiftedNotePhase = notePhase;
-                shiftedNoteFactor = fmFactor;
-                noteShift = ExactFmod (notePhase * fmFactor, 1.0);
-            }
-
-            phase -= noteShift;
-
-            if (phase < 0.0)
-                phase += 1.0;
-            else if (phase >= 1.0)
-                phase -= 1.0;
+            phase = ShiftedPhase (phase, ShiftOfNote (noteShift, notePhase, fm.factor));
         }
 
         oscillator.MoveToPhase (phase);
     }
 
+    // The position's place in the cycle retrigger's period; true when the period has wrapped since the
+    // last sample.
+    static bool PeriodWrapped (double ppq, double periodBeats, FmodCursor& cursor, double& lastPosition) noexcept
+    {
+        const double position = ExactFmod (ppq, periodBeats, cursor) / periodBeats;
+        const bool wrapped = lastPosition > position;
+        lastPosition = position;
+        return wrapped;
+    }
+
     void StepFreePhase (double ppq, double hz) noexcept
     {
-        if (blockRetriggerMode == retriggerCycle)
-        {
-            const double periodBeats = retriggerBars * beatsPerBar;
-            const double position = ExactFmod (ppq, periodBeats, retriggerCursor) / periodBeats;
-
-            if (lastCyclePhase > position)  // the period has wrapped since the last sample
-                oscillator.ResetPhase();
-
-            lastCyclePhase = position;
-        }
+        if (blockRetriggerMode == retriggerCycle
+            && PeriodWrapped (ppq, retriggerBars * beatsPerBar, retriggerCursor, lastCyclePhase))
+            oscillator.ResetPhase();
 
         oscillator.Advance (hz);
     }
 
-    // The table at the current phase; the sine table is never written after construction.
-    double ReadTable() const noexcept
-    {
-        using Shared = WavetableOscillator::Shared;
-        return oscillator.GetBlockTable() == sineTable ? oscillator.Read<Shared::no>()
-                                                             : oscillator.Read<Shared::yes>();
-    }
-
-    // The output for phase p; only the table shapes read the table.
     float ShapeOutput (double p) noexcept
     {
+        using Shared = WavetableOscillator::Shared;
+        // The sine table is never written after construction.
+        const double* const table = oscillator.GetBlockTable();
+        const bool plain = table == sineTable;
+
         switch (blockShape)
         {
             case shapeSine:
             case shapeUser:
-                return (float) ReadTable();
-            case shapeSquare:
-                return p <= 0.5 ? 1.0f : -1.0f;
-            case shapeTriangle:
-                if (p <= 0.25) return (float) (4.0 * p);
-                if (p <= 0.5)  return (float) (1.0 - 4.0 * (p - 0.25));
-                if (p <= 0.75) return (float) (4.0 * (0.5 - p));
-                return (float) (4.0 * (p - 0.75) - 1.0);
-            case shapeSawDown:
-                return 2.0f * (float) (0.5 - p);
-            case shapeSawUp:
-                return (float) (2.0 * (p - 0.5));
+                return plain ? ShapeAt<kindTable, Shared::no> (p, table, currentSign, randomAmplitude)
+                             : ShapeAt<kindTable, Shared::yes> (p, table, currentSign, randomAmplitude);
+            case shapeSquare:       return ShapeAt<kindSquare, Shared::no> (p, table, currentSign, randomAmplitude);
+            case shapeTriangle:     return ShapeAt<kindTriangle, Shared::no> (p, table, currentSign, randomAmplitude);
+            case shapeSawDown:      return ShapeAt<kindSawDown, Shared::no> (p, table, currentSign, randomAmplitude);
+            case shapeSawUp:        return ShapeAt<kindSawUp, Shared::no> (p, table, currentSign, randomAmplitude);
             case shapeRandomSine:
-                return (float) ReadTable() * RandomAmplitude (p);
-            case shapeRandomSquare:
-                return (p <= 0.5 ? 1.0f : -1.0f) * RandomAmplitude (p);
-            default:
-                return 0.0f;
+                return plain ? ShapeAt<kindRandomTable, Shared::no> (p, table, currentSign, randomAmplitude)
+                             : ShapeAt<kindRandomTable, Shared::yes> (p, table, currentSign, randomAmplitude);
+            case shapeRandomSquare: return ShapeAt<kindRandomSquare, Shared::no> (p, table, currentSign, randomAmplitude);
+            default:                return 0.0f;
         }
     }
 
-    float RandomAmplitude (double phase) noexcept
-    {
-        const float sign = phase <= 0.5 ? 1.0f : -1.0f;
+    // The run: numSamples steps from ppq on, every one of them past the pre-roll, the tempo taken and
+    // fmValues given when FM is active. Chooses the loop for this block's settings once.
+    void RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
 
-        // A new amplitude for every half cycle.
-        if (sign != currentSign)
-            DrawRandomAmplitude (sign);
+    template <bool isLocked, bool retriggers, bool withFm>
+    void RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
 
-        return randomAmplitude;
-    }
-
-    void DrawRandomAmplitude (float sign) noexcept;
+    // The loop of one choice of settings, with the running state in locals (LfoModule.cpp).
+    template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
+    struct Run;
 
     float output = 0.0f;
     std::atomic<const float*> input { nullptr };
@@ -323,17 +426,10 @@ private:
     // and the running state.
     double lastCyclePhase = 1.0;
     float randomAmplitude = 0.0f;
-    double fmFactor = 1.0;
     double notePhase = 0.0;
-    // Powers and quotients of the last sample, reused while their operands stay (NaN: none yet).
-    double fmOctaves = std::numeric_limits<double>::quiet_NaN();
-    double fmFactorOfOctaves = 1.0;
-    double fmBarsDividend = std::numeric_limits<double>::quiet_NaN();
-    double fmBarsDivisor = 1.0, fmBars = 1.0;
-    double shiftedNotePhase = std::numeric_limits<double>::quiet_NaN();
-    // The FM input of the last sample; NaN at the start of a block, whose amount and mode may be new.
-    float fmInputSeen = std::numeric_limits<float>::quiet_NaN();
-    double shiftedNoteFactor = 1.0, noteShift = 0.0;
+    FmState fm;
+    BarsQuotient barsQuotient;
+    NoteShift noteShift;
     // Where the position was in its cycles (and retrigger periods) at the last sample: mostly in the same
     // one at the next, which spares the modulo its division.
     FmodCursor lockedCursor;
@@ -372,17 +468,39 @@ inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denomin
 inline void ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, double tempo, double denominator,
                            const float* fmValues, float* outputs, int numSamples) noexcept
 {
-    const float* const routed = lfo.blockFmInput;
-
-    for (int i = 0; i < numSamples; ++i)
+    // A position that moves back (or by no number), or an FM input without its values: one step at a
+    // time, reading the routed input, which may be this LFO's own output.
+    if (! (ppqPerSample >= 0.0) || (fmValues == nullptr && lfo.fmActive))
     {
-        if (fmValues != nullptr)
-            lfo.blockFmInput = fmValues + i;
+        const float* const routed = lfo.blockFmInput;
 
-        ProcessLfo (lfo, ppq, tempo, denominator);
-        outputs[i] = lfo.output;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (fmValues != nullptr)
+                lfo.blockFmInput = fmValues + i;
+
+            ProcessLfo (lfo, ppq, tempo, denominator);
+            outputs[i] = lfo.output;
+            ppq += ppqPerSample;
+        }
+
+        lfo.blockFmInput = routed;
+        return;
+    }
+
+    // Pre-roll (and a position that is no number) holds the output; once the position is past it, it
+    // stays past it, since it only grows.
+    int first = 0;
+
+    for (; first < numSamples && ! (ppq >= 0.0); ++first)
+    {
+        outputs[first] = lfo.output;
         ppq += ppqPerSample;
     }
 
-    lfo.blockFmInput = routed;
+    if (first >= numSamples)
+        return;
+
+    lfo.ApplyTempo (tempo, denominator);
+    lfo.RunSteps (ppq, ppqPerSample, fmValues != nullptr ? fmValues + first : nullptr, outputs + first, numSamples - first);
 }

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-WavetableOscillator::WavetableOscillator (const double* initialTable, int size, double sampleRate, double offset)
-    : tableSize (size),
-      inverseSampleRate (1.0 / sampleRate),
+WavetableOscillator::WavetableOscillator (const double* initialTable, double sampleRate, double offset)
+    : inverseSampleRate (1.0 / sampleRate),
       table (initialTable),
       phaseOffset (offset),
       blockTable (initialTable),

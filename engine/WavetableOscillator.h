@@ -9,12 +9,13 @@
 // or MoveToPhase. A new phase offset is therefore handed over as a value and applied to the running
 // phase by the audio thread at the start of its next block.
 //
-// The per-sample steps are defined here so that they inline into the LFO's step.
+// The per-sample steps are defined here so that they inline into the LFO's steps.
 class WavetableOscillator
 {
 public:
-    // table must hold tableSize entries, and so must every table given later with SetTable.
-    WavetableOscillator (const double* table, int tableSize, double sampleRate, double phaseOffset);
+    // Every table, this one and any given later with SetTable, holds the number of entries its reader
+    // gives ReadAt.
+    WavetableOscillator (const double* table, double sampleRate, double phaseOffset);
 
     void SetSampleRate (double newSampleRate) noexcept;
     // Switches the table from the next block on, keeping the phase. The table must have this
@@ -44,25 +45,12 @@ public:
     // The table this block reads.
     const double* GetBlockTable() const noexcept { return blockTable; }
 
-    // The table at the current phase, apart from the stepping so that shapes that only need the phase
-    // skip it. The user tables are re-rendered entry by entry with atomic stores while the audio thread
-    // reads them: reading each entry atomically as well means no read is ever torn (and sanitizers see
-    // no race). A table nobody writes after construction can be read plainly (Shared::no).
-    enum class Shared { no, yes };
+    // A run of steps keeps the phase in a register rather than here: it takes the phase and what the
+    // steps above read, makes the same steps with WrapPhase, and hands the phase back with SetPhase.
+    double GetAppliedPhaseOffset() const noexcept { return appliedPhaseOffset; }
+    double GetBlockInverseSampleRate() const noexcept { return blockInverseSampleRate; }
+    void SetPhase (double p) noexcept { phase = p; }
 
-    template <Shared shared>
-    double Read() const noexcept
-    {
-        const double x = (double) tableSize * phase;
-        // phase < 1, but the product can still round up to tableSize for sizes that are not a power of two.
-        const int i = x < (double) tableSize ? (int) x : tableSize - 1;
-        const int j = i + 1 < tableSize ? i + 1 : 0;
-        const double a = Entry<shared> (blockTable + i);
-
-        return a + (Entry<shared> (blockTable + j) - a) * (x - (double) i);
-    }
-
-private:
     // Brings any phase into [0, 1). The common case (at most one wrap) costs one comparison; offsets, FM
     // and odd sample rates can push the phase anywhere, which the out-of-line part handles.
     static double WrapPhase (double p) noexcept
@@ -73,6 +61,38 @@ private:
         return p >= 0.0 && p < 1.0 ? p : WrapFarPhase (p);
     }
 
+    // The table of size entries at phase p (0 <= p < 1), read apart from the stepping so that shapes that
+    // only need the phase skip it, and so that a run holding the phase itself can read it. The user tables
+    // are re-rendered entry by entry with atomic stores while the audio thread reads them: reading each
+    // entry atomically as well means no read is ever torn (and sanitizers see no race). A table nobody
+    // writes after construction can be read plainly (Shared::no).
+    enum class Shared { no, yes };
+
+    template <Shared shared, int size>
+    static double ReadAt (const double* values, double p) noexcept
+    {
+        static_assert (size > 0);
+        const double x = (double) size * p;
+        int i, j;
+
+        if constexpr ((size & (size - 1)) == 0)
+        {
+            // For a power of two the product is exact and below size, and the next entry wraps by a mask.
+            i = (int) x;
+            j = (i + 1) & (size - 1);
+        }
+        else
+        {
+            // The product can round up to size.
+            i = x < (double) size ? (int) x : size - 1;
+            j = i + 1 < size ? i + 1 : 0;
+        }
+
+        const double a = Entry<shared> (values + i);
+        return a + (Entry<shared> (values + j) - a) * (x - (double) i);
+    }
+
+private:
     static double WrapFarPhase (double p) noexcept;
 
     template <Shared shared>
@@ -101,7 +121,6 @@ private:
         }
     }
 
-    const int tableSize;
     std::atomic<double> inverseSampleRate;
     std::atomic<const double*> table;
     std::atomic<double> phaseOffset;

@@ -156,3 +156,37 @@ TEST (ExactFmod, CursorFollowsAMovingPositionBitForBit)
         }
     }
 }
+
+TEST (ExactFmod, CursorAnchoredInOneCycleGivesTheLibraryResultAnywhere)
+{
+    // An anchor whose product rounds (most cycle lengths) is used with its rounding error; positions at
+    // the ends of its cycle, a few units in the last place either side of them, and far from it all
+    // give the library's result, whatever cycle the cursor was anchored in.
+    std::mt19937_64 random (8128);
+    std::uniform_real_distribution<double> bars (1.0 / 64.0, 64.0), octaves (-32.0, 32.0);
+    std::uniform_int_distribution<long long> cycles (0, 1LL << 40);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double y = bars (random) / std::exp2 (std::round (octaves (random))) * 4.0;
+        const long long n = i % 4 == 0 ? i % 7 : cycles (random);
+
+        for (const double target : { (double) n * y, (double) (n + 1) * y, (double) n * y * 2.0,
+                                     (double) n * y * 0.5, (double) (n + 3) * y })
+        {
+            FmodCursor cursor;
+            ExactFmod (((double) n + 0.5) * y, y, cursor);
+            double x = target;
+
+            for (int step = 0; step < 4; ++step)
+                x = std::nextafter (x, 0.0);
+
+            for (int step = 0; step < 9; ++step, x = std::nextafter (x, std::numeric_limits<double>::infinity()))
+            {
+                FmodCursor anchored = cursor;
+                const double expected = std::fmod (x, y), actual = ExactFmod (x, y, anchored);
+                ASSERT_EQ (Bits (expected), Bits (actual)) << std::hexfloat << x << " mod " << y << " anchored at " << n;
+            }
+        }
+    }
+}

@@ -172,13 +172,14 @@ Transport NextTransport (std::mt19937& gen, const Transport& last, double endOfL
         t.denominator = denominators[std::uniform_int_distribution<size_t> (0, std::size (denominators) - 1) (gen)];
     }
 
-    // Now and then the host jumps: a loop back, pre-roll before the start, no position, a far position,
-    // a position that runs backwards or is no number from the second sample on.
-    if (chance (0.2))
+    // Now and then the host jumps: a loop back to the start or by a little, pre-roll before the start, no
+    // position, a far position, a position that runs backwards or is no number from the second sample on.
+    if (chance (0.25))
     {
-        switch (std::uniform_int_distribution<int> (0, 6) (gen))
+        switch (std::uniform_int_distribution<int> (0, 7) (gen))
         {
             case 0: t.ppq = 0.0; break;
+            case 7: t.ppq = t.ppq > 2.0 ? t.ppq - std::uniform_real_distribution<double> (0.0, 2.0) (gen) : 0.5; break;
             case 1: t.ppq = -0.004; break;
             case 2: t.ppq = -3.0; break;
             case 3: t.ppq = std::nan (""); break;
