@@ -303,13 +303,25 @@ struct LfoModule::Run
 
     // After a full step (or before the first) at ppq, what the fast steps after it may take for granted:
     // whether the cursor's anchor serves for this divisor (see ExactFmod; the position only grows in a
-    // run, so once it is past the smallest position it stays past it), and the octaves whose power is the
-    // factor in use (NaN: none).
+    // run, so once it is past the smallest position it stays past it), and which FM inputs keep the
+    // factor in use.
     void Settle (double ppq) noexcept
     {
         const double divisor = isLocked ? cycleBeats : periodBeats;
         anchorUsable = cursor.anchored && cursor.divisor == divisor && ppq >= ExactFmodDetail::smallest;
-        octavesInUse = fm.factorOfOctaves == factorUsed ? fm.octaves : std::numeric_limits<double>::quiet_NaN();
+
+        if constexpr (isLocked && withFm)
+        {
+            // The factor in use is the power of k whole octaves; an input gives k octaves when 4 x (input x
+            // amount) rounds to k, up (amount >= 0) or down: input x amount lies between two quarters,
+            // which are floats. Within the limits that is all the full step does, and at the limits it
+            // clamps to k as well. Anything else (no such k) leaves every new input to the full step.
+            const double k = fm.octaves;
+            const bool usable = fm.factorOfOctaves == factorUsed && std::abs (k) <= maxFmOctaves && WholeAbove (k) == k;
+            constexpr float none = std::numeric_limits<float>::quiet_NaN();
+            fmLow = usable ? (float) ((octavesUp ? k - 1.0 : k) * 0.25) : none;
+            fmHigh = usable ? (float) ((octavesUp ? k : k + 1.0) * 0.25) : none;
+        }
     }
 
     // The remainder of the position in the cursor's cycle, as ExactFmod finds it without a division.
@@ -356,24 +368,14 @@ struct LfoModule::Run
         Settle (ppq);
     }
 
-    // The FM part of a locked fast step. Taking the input before the rest of the step fails changes
-    // nothing: the full step then finds the input taken and the factor the same, as it would have left
-    // them.
+    // The FM part of a locked fast step: an input that keeps the factor. Taking it before the rest of the
+    // step fails changes nothing: the full step then finds the input taken and the factor the same, as
+    // it would have left them.
     bool FastFm (float in) noexcept
     {
-        if (in == fm.inputSeen)
-            return true;
+        const float scaled = in * amount;
 
-        // Within the limits the octaves are the input's as they stand.
-        double octaves = (double) (in * amount) * 4.0;
-
-        if (! (std::abs (octaves) <= maxFmOctaves))
-            return false;
-
-        octaves = octavesUp ? WholeAbove (octaves) : WholeBelow (octaves);
-
-        // The octave in use: the factor stays.
-        if (octaves != octavesInUse)
+        if (! (octavesUp ? scaled > fmLow && scaled <= fmHigh : scaled >= fmLow && scaled < fmHigh))
             return false;
 
         fm.inputSeen = in;
@@ -479,7 +481,7 @@ struct LfoModule::Run
     float sign, amplitude, out;
 
     double factorUsed = 1.0, cycleBeats = 1.0, noteShift = 0.0;
-    double octavesInUse = 0.0;
+    float fmLow = 0.0f, fmHigh = 0.0f;
     bool anchorUsable = false;
 };
 

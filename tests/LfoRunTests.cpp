@@ -97,7 +97,7 @@ public:
             case 5: { const int mode = pick (0, 1, 2, 3); Both ([&] (LfoModule& l) { l.SetRetriggerMode (mode); }); break; }
             case 6: { const int index = pick (1, 12, 16, 20); Both ([&] (LfoModule& l) { l.SetRetriggerRateIndex (index); }); break; }
             case 7: { const float angle = pick (0.0f, 0.1f, 0.5f, 0.99f, -0.3f, 7.3f); Both ([&] (LfoModule& l) { l.SetStartAngle (angle); }); break; }
-            case 8: { const float amount = pick (0.6f, -0.6f, 0.0f, 1.0f, 1.0e30f, -inf, nan); Both ([&] (LfoModule& l) { l.SetFmAmount (amount); }); break; }
+            case 8: { const float amount = pick (0.6f, -0.6f, 0.0f, 1.0f, -1.0f, 0.5f, 1.0e30f, -inf, nan); Both ([&] (LfoModule& l) { l.SetFmAmount (amount); }); break; }
             case 9: { const double rate = pick (48000.0, 44100.0, 96000.0, 22050.0); Both ([&] (LfoModule& l) { l.SetSampleRate (rate); }); break; }
             case 10: { const float hz = pick (0.5f, 5.0f); Both ([&] (LfoModule& l) { l.SetFreeRate (hz); l.SetMode (LfoModule::modeFree); }); break; }
             default: { const int shape = pick (5, 6); Both ([&] (LfoModule& l) { l.SetShape (shape); }); break; }
@@ -111,15 +111,24 @@ private:
     const double* table;
 };
 
-// The FM input of one run: smooth, held, stepped, noisy, or with values no module should put out.
+// The FM input of one run: smooth, held, stepped, noisy, right at and beside whole octaves (for amounts
+// of 1, -1 and 0.5), or with values no module should put out.
 std::vector<float> FmValues (std::mt19937& gen, int length)
 {
     std::vector<float> values ((size_t) length);
     std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
     const float start = unit (gen);
 
-    switch (std::uniform_int_distribution<int> (0, 4) (gen))
+    switch (std::uniform_int_distribution<int> (0, 5) (gen))
     {
+        case 5:
+            for (auto& v : values)
+            {
+                const float octave = (float) std::uniform_int_distribution<int> (-40, 40) (gen) * 0.25f;
+                const int side = std::uniform_int_distribution<int> (-1, 1) (gen);
+                v = side == 0 ? octave : std::nextafter (octave, side * inf);
+            }
+            break;
         case 0:
             for (int i = 0; i < length; ++i)
                 values[(size_t) i] = (float) std::sin (start + 0.003 * i);
