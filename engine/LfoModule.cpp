@@ -267,6 +267,7 @@ struct LfoModule::Run
 
     void StoreBack() noexcept
     {
+        SettlePeriodPosition();
         lfo.fm = fm;
         lfo.barsQuotient = quotient;
         lfo.noteShift = shift;
@@ -276,6 +277,18 @@ struct LfoModule::Run
         lfo.currentSign = sign;
         lfo.randomAmplitude = amplitude;
         lfo.output = out;
+    }
+
+    // Free with cycle retrigger: the position in the period that the last fast steps left pending.
+    void SettlePeriodPosition() noexcept
+    {
+        if constexpr (! isLocked && retriggers)
+        {
+            if (periodPositionPending)
+                cyclePosition = pendingRemainder / periodBeats;
+
+            periodPositionPending = false;
+        }
     }
 
     // Free: the increment of each step, the rate bent by that step's FM input (without FM the rate alone).
@@ -309,6 +322,14 @@ struct LfoModule::Run
     {
         const double divisor = isLocked ? cycleBeats : periodBeats;
         anchorUsable = cursor.anchored && cursor.divisor == divisor && ppq >= ExactFmodDetail::smallest;
+
+        if constexpr (IsRandom (kind))
+        {
+            // The phases (0 <= p < 1) of the half cycle whose amplitude is drawn: above halfLow, up to
+            // halfHigh (none for a sign of neither half).
+            halfLow = sign == -1.0f ? 0.5 : (sign == 1.0f ? -1.0 : 2.0);
+            halfHigh = sign == -1.0f ? 2.0 : (sign == 1.0f ? 0.5 : -1.0);
+        }
 
         if constexpr (isLocked && withFm)
         {
@@ -354,6 +375,8 @@ struct LfoModule::Run
         {
             if constexpr (retriggers)
             {
+                SettlePeriodPosition();
+
                 if (PeriodWrapped (ppq, periodBeats, cursor, cyclePosition))
                 {
                     lfo.oscillator.ResetPhase();
@@ -384,7 +407,7 @@ struct LfoModule::Run
 
     bool FastStep (double ppq, StepInput input) noexcept
     {
-        double next, position = 0.0, remainder;
+        double next, remainder = 0.0;
 
         if constexpr (isLocked)
         {
@@ -409,9 +432,10 @@ struct LfoModule::Run
                 if (! RemainderFromAnchor (ppq, periodBeats, remainder))
                     return false;
 
-                position = remainder / periodBeats;
-
-                if (cyclePosition > position)
+                // Once a fast step has found the position past the last full step's, the positions after
+                // it in the same period only grow: their remainders grow with the position, and so do
+                // the rounded quotients. Only the last one is needed, when the run leaves the fast steps.
+                if (! periodPositionPending && cyclePosition > remainder / periodBeats)
                     return false;
             }
 
@@ -426,11 +450,14 @@ struct LfoModule::Run
             return false;
 
         if constexpr (IsRandom (kind))
-            if (HalfOf (next) != sign)
+            if (! (next > halfLow && next <= halfHigh))
                 return false;
 
         if constexpr (! isLocked && retriggers)
-            cyclePosition = position;
+        {
+            periodPositionPending = true;
+            pendingRemainder = remainder;
+        }
 
         phase = next;
         out = ShapeValue<kind, shared> (next, table, amplitude);
@@ -482,6 +509,9 @@ struct LfoModule::Run
 
     double factorUsed = 1.0, cycleBeats = 1.0, noteShift = 0.0;
     float fmLow = 0.0f, fmHigh = 0.0f;
+    double halfLow = 0.0, halfHigh = 0.0;
+    double pendingRemainder = 0.0;
+    bool periodPositionPending = false;
     bool anchorUsable = false;
 };
 
