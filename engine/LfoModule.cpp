@@ -299,9 +299,12 @@ struct LfoModule::Run
         for (int i = 0; i < count; ++i)
         {
             TakeFmInput (fm, in[i], amount, false);
-            increments[i] = fm.factor * rate * inverseSampleRate;
+            increments[i] = HeldIncrement();
         }
     }
+
+    // The increment of a step whose FM input is the one taken last (which leaves the FM state as it is).
+    double HeldIncrement() const noexcept { return fm.factor * rate * inverseSampleRate; }
 
     // Locked: what the FM factor gives, found again whenever the factor changes: none of it depends on
     // anything else that a run can change. Afterwards fm.factor == factorUsed, at every step.
@@ -545,11 +548,27 @@ void LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float* f
             constexpr int stretch = 64;
             double increments[stretch];
 
-            for (int done = 0; done < numSamples; done += stretch)
+            for (int done = 0; done < numSamples;)
             {
+                // An FM input that holds (as modulation sources mostly do) keeps the increment of the last
+                // step: those steps need no increments of their own.
+                int held = 0;
+
+                while (done + held < numSamples && fmValues[done + held] == run.fm.inputSeen)
+                    ++held;
+
+                if (held > 0)
+                {
+                    const double increment = run.HeldIncrement();
+                    run.Steps (ppq, ppqPerSample, [increment] (int) { return increment; }, outputs + done, held);
+                    done += held;
+                    continue;
+                }
+
                 const int count = std::min (stretch, numSamples - done);
                 run.FreeIncrements (fmValues + done, increments, count);
                 run.Steps (ppq, ppqPerSample, [&increments] (int i) { return increments[i]; }, outputs + done, count);
+                done += count;
             }
         }
 
