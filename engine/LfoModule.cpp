@@ -253,7 +253,7 @@ struct LfoModule::Run
           inverseSampleRate (owner.oscillator.GetBlockInverseSampleRate()),
           phaseOffset (owner.oscillator.GetAppliedPhaseOffset()),
           table (owner.oscillator.GetBlockTable()),
-          amount (owner.blockFmAmount), octavesUp (owner.blockFmAmount >= 0.0f),
+          amount (owner.blockFmAmount), octavesUp (owner.blockFmAmount >= 0.0f), fmTurn (octavesUp ? 1.0f : -1.0f),
           fm (owner.fm), quotient (owner.barsQuotient), shift (owner.noteShift),
           cursor (isLocked ? owner.lockedCursor : owner.retriggerCursor),
           phase (owner.oscillator.GetPhase()), cyclePosition (owner.lastCyclePhase), notePhase (owner.notePhase),
@@ -323,8 +323,10 @@ struct LfoModule::Run
     // factor in use.
     void Settle (double ppq) noexcept
     {
+        // The remainders the anchor gives lie below this bound (NaN: the anchor does not serve).
         const double divisor = isLocked ? cycleBeats : periodBeats;
-        anchorUsable = cursor.anchored && cursor.divisor == divisor && ppq >= ExactFmodDetail::smallest;
+        const bool anchorUsable = cursor.anchored && cursor.divisor == divisor && ppq >= ExactFmodDetail::smallest;
+        remainderBound = anchorUsable ? divisor : std::numeric_limits<double>::quiet_NaN();
 
         if constexpr (IsRandom (kind))
         {
@@ -337,22 +339,24 @@ struct LfoModule::Run
         if constexpr (isLocked && withFm)
         {
             // The factor in use is the power of k whole octaves; an input gives k octaves when 4 x (input x
-            // amount) rounds to k, up (amount >= 0) or down: input x amount lies between two quarters,
-            // which are floats. Within the limits that is all the full step does, and at the limits it
-            // clamps to k as well. Anything else (no such k) leaves every new input to the full step.
+            // amount) rounds to k, up (amount >= 0) or down: input x amount lies in (k - 1, k] / 4 or in
+            // [k, k + 1) / 4, whose ends are floats. With the product's sign turned for rounding down
+            // (exact) both are (fmLow, fmHigh]. Within the limits that is all the full step does, and at
+            // the limits it clamps to k as well. Anything else (no such k) leaves every new input to the
+            // full step.
             const double k = fm.octaves;
             const bool usable = fm.factorOfOctaves == factorUsed && std::abs (k) <= maxFmOctaves && WholeAbove (k) == k;
             constexpr float none = std::numeric_limits<float>::quiet_NaN();
-            fmLow = usable ? (float) ((octavesUp ? k - 1.0 : k) * 0.25) : none;
-            fmHigh = usable ? (float) ((octavesUp ? k : k + 1.0) * 0.25) : none;
+            fmLow = usable ? (float) ((octavesUp ? k - 1.0 : -(k + 1.0)) * 0.25) : none;
+            fmHigh = usable ? (float) ((octavesUp ? k : -k) * 0.25) : none;
         }
     }
 
     // The remainder of the position in the cursor's cycle, as ExactFmod finds it without a division.
-    bool RemainderFromAnchor (double ppq, double divisor, double& remainder) const noexcept
+    bool RemainderFromAnchor (double ppq, double& remainder) const noexcept
     {
         remainder = (ppq - cursor.anchor) - cursor.anchorError;
-        return anchorUsable && remainder >= 0.0 && remainder < divisor;
+        return remainder >= 0.0 && remainder < remainderBound;
     }
 
     void FullStep (double ppq, StepInput input) noexcept
@@ -399,9 +403,9 @@ struct LfoModule::Run
     // it would have left them.
     bool FastFm (float in) noexcept
     {
-        const float scaled = in * amount;
+        const float scaled = in * amount * fmTurn;
 
-        if (! (octavesUp ? scaled > fmLow && scaled <= fmHigh : scaled >= fmLow && scaled < fmHigh))
+        if (! (scaled > fmLow && scaled <= fmHigh))
             return false;
 
         fm.inputSeen = in;
@@ -418,7 +422,7 @@ struct LfoModule::Run
                 if (! FastFm (input))
                     return false;
 
-            if (! RemainderFromAnchor (ppq, cycleBeats, remainder))
+            if (! RemainderFromAnchor (ppq, remainder))
                 return false;
 
             next = remainder / cycleBeats;
@@ -432,7 +436,7 @@ struct LfoModule::Run
         {
             if constexpr (retriggers)
             {
-                if (! RemainderFromAnchor (ppq, periodBeats, remainder))
+                if (! RemainderFromAnchor (ppq, remainder))
                     return false;
 
                 // Once a fast step has found the position past the last full step's, the positions after
@@ -502,6 +506,7 @@ struct LfoModule::Run
     const double* const table;
     const float amount;
     const bool octavesUp;
+    const float fmTurn;
 
     FmState fm;
     BarsQuotient quotient;
@@ -515,7 +520,7 @@ struct LfoModule::Run
     double halfLow = 0.0, halfHigh = 0.0;
     double pendingRemainder = 0.0;
     bool periodPositionPending = false;
-    bool anchorUsable = false;
+    double remainderBound = 0.0;
 };
 
 template <bool isLocked, bool retriggers, bool withFm>
