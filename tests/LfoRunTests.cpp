@@ -5,6 +5,8 @@
 
 #include "engine/LfoModule.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -294,17 +296,30 @@ std::string Compare (const Case& c, unsigned seed, const std::vector<double>& ta
     return {};
 }
 
-TEST (LfoRun, PutsOutTheBytesOfTheSameStepsOneByOne)
+void CompareEveryCase (unsigned scripts, unsigned firstSeed)
 {
     const auto table = UserTable();
     const auto cases = EveryCase();
 
     for (size_t n = 0; n < cases.size(); ++n)
-        for (unsigned script = 0; script < 3; ++script)
+        for (unsigned script = 0; script < scripts; ++script)
         {
-            const auto difference = Compare (cases[n], (unsigned) (n * 3 + script + 1), table);
+            const auto difference = Compare (cases[n], (unsigned) (n * scripts + script + firstSeed), table);
             EXPECT_TRUE (difference.empty()) << difference << " (script " << script << ")";
         }
+}
+
+TEST (LfoRun, PutsOutTheBytesOfTheSameStepsOneByOne)
+{
+    CompareEveryCase (3, 1);
+}
+
+// The processor runs its blocks with denormals flushed to zero, which changes what some products and
+// comparisons give: the run must follow the steps there too.
+TEST (LfoRun, PutsOutTheBytesOfTheStepsWithDenormalsFlushed)
+{
+    const juce::ScopedNoDenormals flushed;
+    CompareEveryCase (2, 100000);
 }
 
 // The user table is read as it is when the step is made: a waveform edited between runs shows in the
