@@ -233,14 +233,15 @@ void LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValues
 // Most steps are ordinary: the FM input stays within the octave of the last sample, the position stays
 // in the cycle (and retrigger period) of the last sample, the phase wraps at most once and a random
 // shape stays in its half cycle. FastStep makes such a step without calling anything, so that nothing
-// has to leave the registers; it changes nothing unless it completes. Any other step (a new octave when
+// has to leave the registers; it changes nothing the full step would not leave the same unless it
+// completes. Any other step (a new octave when
 // locked, a new cycle, a retrigger, a new random amplitude, a runaway input or phase) is left to
 // FullStep, the step exactly as ProcessLfo makes it.
 //
 // A locked step takes the FM input of its sample. A free step takes its phase increment instead: the FM
-// input decides nothing else there, so the increments of a stretch are found first (FreeIncrements),
-// apart from the steps, and the power that free FM needs at almost every sample is the only call in
-// that loop.
+// input decides nothing else there, so while it moves the increments of a stretch are found first
+// (FreeIncrements), apart from the steps, and the power it needs at each new input is the only call in
+// that loop; while it holds, the steps share the last increment.
 template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
 struct LfoModule::Run
 {
