@@ -49,7 +49,7 @@ echo "--- fuzzers (${fuzz_seconds}s each)"
 dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja "${build_type[@]}" -DOLVARIN_FUZZ=ON \
       -DOLVARIN_BUILD_PLUGINS=OFF -DOLVARIN_BUILD_TESTS=OFF -DOLVARIN_BUILD_BENCHMARKS=OFF
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" --target olvarin_fuzzers -j "$jobs"
 # A crashing input is kept here (and its whole report shown) so that it can be added to the tests.
 artifacts="$dir/fuzz-artifacts"
 mkdir -p "$artifacts"
