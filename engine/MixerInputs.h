@@ -61,6 +61,44 @@ protected:
             return 0.0f;
     }
 
+    // The two ways of stepping a mixer, for a Module with a Settings block, a float output and a static
+    // Step<hasCtrl, hasSrc1, hasSrc2> (settings, ctrl, src1, src2) (it befriends this class).
+    // One step at the block's inputs:
+    template <typename Module>
+    static void StepOnce (Module& module) noexcept
+    {
+        module.WithConnections ([&module] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
+        {
+            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
+            module.output = Module::template Step<c, s1, s2> (module.block, ValueAt<c> (module.ctrl, 0),
+                                                              ValueAt<s1> (module.src1, 0), ValueAt<s2> (module.src2, 0));
+        });
+    }
+
+    // numSamples steps over the values of each connected input (null where the block's input is not
+    // connected), outputs receiving the output after each step; inputs and outputs never overlap, so the
+    // steps are independent of each other and the compiler vectorises them. numSamples > 0.
+    template <typename Module>
+    static void StepRun (Module& module, const float* ctrlValues, const float* src1Values, const float* src2Values,
+                         float* outputs, int numSamples) noexcept
+    {
+        module.WithConnections ([&] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
+        {
+            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
+            const auto settings = module.block;
+            const float* __restrict const ctrlIn = ctrlValues;
+            const float* __restrict const in1 = src1Values;
+            const float* __restrict const in2 = src2Values;
+            float* __restrict const out = outputs;
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = Module::template Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i),
+                                                           ValueAt<s2> (in2, i));
+        });
+
+        module.output = outputs[numSamples - 1];
+    }
+
     std::atomic<const float*> ctrlInput { nullptr };
     std::atomic<const float*> src1Input { nullptr };
     std::atomic<const float*> src2Input { nullptr };

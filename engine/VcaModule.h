@@ -38,37 +38,15 @@ public:
     }
 
     // Inline: the processor calls it four times per sample when it walks the patch sample by sample.
-    void ProcessSample() noexcept
-    {
-        WithConnections ([this] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
-        {
-            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
-            output = Step<c, s1, s2> (block, ValueAt<c> (ctrl, 0), ValueAt<s1> (src1, 0), ValueAt<s2> (src2, 0));
-        });
-    }
+    void ProcessSample() noexcept { StepOnce (*this); }
 
     // numSamples steps at once: ctrlValues, src1Values and src2Values hold each connected input's value
     // at every step (null where this block's input is not connected); outputs receives the output after
-    // each step; inputs and outputs never overlap. The steps are independent of each other, which lets the
-    // compiler vectorise them. Audio thread, after BeginBlock; numSamples > 0.
+    // each step. Audio thread, after BeginBlock; numSamples > 0.
     void ProcessRun (const float* ctrlValues, const float* src1Values, const float* src2Values, float* outputs,
                      int numSamples) noexcept
     {
-        WithConnections ([&] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
-        {
-            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
-            const Settings settings = block;
-            // Never overlapping: the compiler need not check.
-            const float* __restrict const ctrlIn = ctrlValues;
-            const float* __restrict const in1 = src1Values;
-            const float* __restrict const in2 = src2Values;
-            float* __restrict const out = outputs;
-
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i), ValueAt<s2> (in2, i));
-        });
-
-        output = outputs[numSamples - 1];
+        StepRun (*this, ctrlValues, src1Values, src2Values, outputs, numSamples);
     }
 
     float GetOutput() const noexcept { return output; }
@@ -77,6 +55,8 @@ public:
     int GetGainOutMode() const noexcept { return gainOutMode.load (std::memory_order_relaxed); }
 
 private:
+    friend class MixerInputs;
+
     float output = 0.0f;
     std::atomic<float> initialGain { 1.0f };
     std::atomic<float> ctrlAmount { 0.0f };

@@ -35,40 +35,21 @@ public:
     }
 
     // Inline: part of the walk sample by sample.
-    void ProcessSample() noexcept
-    {
-        WithConnections ([this] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
-        {
-            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
-            output = Step<c, s1, s2> (block, ValueAt<c> (ctrl, 0), ValueAt<s1> (src1, 0), ValueAt<s2> (src2, 0));
-        });
-    }
+    void ProcessSample() noexcept { StepOnce (*this); }
 
     // numSamples steps at once, as VcaModule::ProcessRun. Audio thread, after BeginBlock; numSamples > 0.
     void ProcessRun (const float* ctrlValues, const float* src1Values, const float* src2Values, float* outputs,
                      int numSamples) noexcept
     {
-        WithConnections ([&] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
-        {
-            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
-            const Settings settings = block;
-            // Never overlapping: the compiler need not check.
-            const float* __restrict const ctrlIn = ctrlValues;
-            const float* __restrict const in1 = src1Values;
-            const float* __restrict const in2 = src2Values;
-            float* __restrict const out = outputs;
-
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i), ValueAt<s2> (in2, i));
-        });
-
-        output = outputs[numSamples - 1];
+        StepRun (*this, ctrlValues, src1Values, src2Values, outputs, numSamples);
     }
 
     float GetOutput() const noexcept { return output; }
     const float* GetOutputAddress() const noexcept { return &output; }
 
 private:
+    friend class MixerInputs;
+
     float output = 0.0f;
     std::atomic<float> ctrlAmount { 0.0f };
     std::atomic<float> depth { 0.5f };

@@ -49,17 +49,24 @@ TEST (ExactFmod, MatchesTheLibraryOnEdgeCases)
         ExpectSameAsFmod (c[0], c[1]);
 }
 
+// A cycle length in beats as the LFOs form them: 1/64 to 64 bars of four beats, bent by whole octaves of FM.
+static double RandomCycleBeats (std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> bars (1.0 / 64.0, 64.0), octaves (-32.0, 32.0);
+    const double length = bars (random);
+    return length / std::exp2 (std::round (octaves (random))) * 4.0;
+}
+
 TEST (ExactFmod, MatchesTheLibraryAroundEveryMultipleOfACycle)
 {
     // Positions right at, just below and just above whole cycles are where a rounded quotient lands on
     // the wrong integer; cycle lengths as the LFOs form them (note values, ratios, whole octaves of FM).
     std::mt19937_64 random (7391);
-    std::uniform_real_distribution<double> bars (1.0 / 64.0, 64.0), octaves (-32.0, 32.0);
     std::uniform_int_distribution<long long> cycles (0, 1LL << 30);
 
     for (int i = 0; i < 200000; ++i)
     {
-        const double y = bars (random) / std::exp2 (std::round (octaves (random))) * 4.0;
+        const double y = RandomCycleBeats (random);
         const double exact = (double) cycles (random) * y;
         double x = exact;
 
@@ -163,12 +170,11 @@ TEST (ExactFmod, CursorAnchoredInOneCycleGivesTheLibraryResultAnywhere)
     // the ends of its cycle, a few units in the last place either side of them, and far from it all
     // give the library's result, whatever cycle the cursor was anchored in.
     std::mt19937_64 random (8128);
-    std::uniform_real_distribution<double> bars (1.0 / 64.0, 64.0), octaves (-32.0, 32.0);
     std::uniform_int_distribution<long long> cycles (0, 1LL << 40);
 
     for (int i = 0; i < 20000; ++i)
     {
-        const double y = bars (random) / std::exp2 (std::round (octaves (random))) * 4.0;
+        const double y = RandomCycleBeats (random);
         const long long n = i % 4 == 0 ? i % 7 : cycles (random);
 
         for (const double target : { (double) n * y, (double) (n + 1) * y, (double) n * y * 2.0,
