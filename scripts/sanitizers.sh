@@ -36,12 +36,20 @@ for sanitizer in address thread; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
         run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${leak_checked[@]}" | tee "$log_dir/ctest-$sanitizer.log"
     if [ "$sanitizer" = address ]; then
+        # The one that hosts the stand-in sequencer excepted: LeakSanitizer's scan at the end of the
+        # process has crashed ("Tracer caught signal 11") while the hosted plug-in's own framework
+        # threads wound down. It runs with the memory checks but without the scan.
+        hosting='^EditorFixture\.ASequencerLoad'
         echo "--- address sanitizer, leaks included: the editor's tests"
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^EditorFixture\.' \
+            run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^EditorFixture\.' -E "$hosting" \
             | tee "$log_dir/ctest-address-leaks.log"
         grep -q 'tests passed' "$log_dir/ctest-address-leaks.log" || { echo "no editor test ran with leak detection"; exit 1; }
+        ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$hosting" \
+            | tee "$log_dir/ctest-address-hosting.log"
     fi
 done
 
