@@ -1,7 +1,25 @@
 #include "engine/SysExTemplate.h"
 
+namespace
+{
+// Every valid template is ASCII. Other bytes are refused before any of the framework's string functions
+// read the text: they assume well-formed UTF-8, and a malformed sequence (an overlong encoding, which
+// passes its validity check) made taking a part of a token write past the new string's end.
+bool IsAscii (const juce::String& text) noexcept
+{
+    for (auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
+        if ((unsigned char) *byte >= 0x80)
+            return false;
+
+    return true;
+}
+} // namespace
+
 SysExTemplate::SysExTemplate (const juce::String& text)
 {
+    if (! IsAscii (text))
+        return;
+
     // Every separator ends a token, so doubled separators leave empty tokens; quoted runs stay whole.
     tokens.addTokens (text, " ;:", "\"");
 

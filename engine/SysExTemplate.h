@@ -30,7 +30,7 @@ public:
     SysExTemplate() = default;
     explicit SysExTemplate (const juce::String& text);
 
-    // The accepted tokens: empty unless the text ended in the token "f7".
+    // The accepted tokens: empty unless the text is ASCII and ended in the token "f7".
     const juce::StringArray& GetTokens() const noexcept { return tokens; }
     juce::String GetText() const { return tokens.joinIntoString (" "); }
 

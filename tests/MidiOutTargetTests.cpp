@@ -52,6 +52,10 @@ TEST (MidiOutTarget, TemplateParsing)
         { "f0 #s " + Repeat ("01", 31) + " f7", 34, true },
         { "f0 #s " + Repeat ("01", 32) + " f7", 35, false },
         { "f0 " + Repeat ("#s", 200) + " f7", 202, false },
+        // Anything but ASCII is no template: a letter outside it, and a malformed sequence (an overlong
+        // encoding the framework lets through) found by the fuzzer, which overran a string while parsing.
+        { juce::CharPointer_UTF8 ("f0 0x\xc3\xa9 f7"), 0, false },
+        { juce::String (juce::CharPointer_UTF8 ("0x\xf0\xbe\xae\x8e\xf0\x8e\xbe\xbe" "00x\xf0\x8e\xbe\xbe" "00 f7")), 0, false },
     };
 
     for (const auto& c : cases)
