@@ -62,8 +62,9 @@ void RefreshTickIdle (benchmark::State& state)
         open.Tick();
 }
 
-// A tick after the host moved every automatable parameter: each panel takes a new value.
-void RefreshTickAutomation (benchmark::State& state)
+// A tick after the host moved every automatable parameter, so that each panel takes a new value; after a
+// state load the tick copies everything besides (routing, waveforms, views, MIDI settings).
+void TickAfterEveryParameterMoved (benchmark::State& state, bool stateLoaded)
 {
     OpenEditor open;
     int step = 0;
@@ -72,26 +73,15 @@ void RefreshTickAutomation (benchmark::State& state)
     {
         state.PauseTiming();
         open.MoveEveryAutomatableParameter (++step);
+        if (stateLoaded)
+            open.processor.fullRefreshPending.store (true);
         state.ResumeTiming();
         open.Tick();
     }
 }
 
-// The tick after a state load: everything (routing, waveforms, views, MIDI settings) copied.
-void RefreshTickFull (benchmark::State& state)
-{
-    OpenEditor open;
-    int step = 0;
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        open.MoveEveryAutomatableParameter (++step);
-        open.processor.fullRefreshPending.store (true);
-        state.ResumeTiming();
-        open.Tick();
-    }
-}
+void RefreshTickAutomation (benchmark::State& state) { TickAfterEveryParameterMoved (state, false); }
+void RefreshTickFull (benchmark::State& state) { TickAfterEveryParameterMoved (state, true); }
 
 // The whole editor painted into an image by JUCE's software renderer, the one its Linux windows use.
 void FullRepaint (benchmark::State& state)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Loads the built instrument bundle (VST3 or LV2) the way a host does, through JUCE's plug-in
+// Loads a built plug-in bundle (VST3 or LV2) the way a host does, through JUCE's plug-in
 // hosting. Message thread only: JUCE's hosting creates instances and editors there.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,9 +9,13 @@
 
 namespace builtplugin
 {
+// product names the build ("Olvarin7391", "Olvarin7391Kesta", "Olvarin7391Vorn"); with everyBusOn every
+// bus is enabled, the main input following the main output, as the in-process test host has it (then
+// every port of the plug-in is connected); otherwise the plug-in keeps its default layout.
 inline std::unique_ptr<juce::AudioPluginInstance> Load (juce::AudioPluginFormatManager& formats,
                                                          const juce::File& pluginDir, const juce::String& formatName,
-                                                         double sampleRate, int blockSize, juce::String& error)
+                                                         double sampleRate, int blockSize, juce::String& error,
+                                                         const juce::String& product = "Olvarin7391", bool everyBusOn = true)
 {
     if (formats.getNumFormats() == 0)
         formats.addDefaultFormats();
@@ -27,27 +31,25 @@ inline std::unique_ptr<juce::AudioPluginInstance> Load (juce::AudioPluginFormatM
         {
             // JUCE's LV2 hosting ignores LV2_PATH: it knows only the folders it was told to search.
             format->searchPathsForPlugins (juce::FileSearchPath (pluginDir.getChildFile ("LV2").getFullPathName()), false, false);
-            format->findAllTypesForFile (found, "https://quorvane.org/plugins/olvarin7391");
+            format->findAllTypesForFile (found, "https://quorvane.org/plugins/" + product.toLowerCase());
         }
         else
         {
             // A VST3 is found only by its canonical bundle path.
-            format->findAllTypesForFile (found, pluginDir.getChildFile ("VST3").getChildFile ("Olvarin7391.vst3")
+            format->findAllTypesForFile (found, pluginDir.getChildFile ("VST3").getChildFile (product + ".vst3")
                                                     .getLinkedTarget().getFullPathName());
         }
     }
 
     if (found.isEmpty())
     {
-        error = "no " + formatName + " bundle of the instrument build under " + pluginDir.getFullPathName();
+        error = "no " + formatName + " bundle of " + product + " under " + pluginDir.getFullPathName();
         return nullptr;
     }
 
     auto plugin = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
 
-    // Every bus enabled, the main input following the main output, as the in-process test host has
-    // it: then every port of the plug-in is connected.
-    if (plugin != nullptr && plugin->getBusCount (false) > 0)
+    if (everyBusOn && plugin != nullptr && plugin->getBusCount (false) > 0)
     {
         auto layout = plugin->getBusesLayout();
         for (auto& bus : layout.inputBuses)

@@ -5,6 +5,7 @@
 // The sequencer used here is the stand-in built from tests/fixtures/caldrin: its outputs 1..4 hold the
 // values of its parameters "Out1".."Out4".
 
+#include "BuiltPluginLoader.h"
 #include "MessageLoop.h"
 #include "StateTestPatch.h"
 #include "TestHost.h"
@@ -671,30 +672,8 @@ namespace
 std::unique_ptr<juce::AudioPluginInstance> LoadBuiltPlugin (juce::AudioPluginFormatManager& formats,
                                                              const juce::String& formatName = "VST3")
 {
-    formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() != formatName)
-            continue;
-
-        if (formatName == "LV2")
-        {
-            format->searchPathsForPlugins (juce::FileSearchPath (lv2Dir.getFullPathName()), false, false);
-            format->findAllTypesForFile (found, "https://quorvane.org/plugins/olvarin7391");
-        }
-        else
-        {
-            format->findAllTypesForFile (found, vst3Dir.getChildFile ("Olvarin7391.vst3").getFullPathName());
-        }
-    }
-
-    if (found.isEmpty())
-        return nullptr;
-
     juce::String error;
-    auto plugin = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+    auto plugin = builtplugin::Load (formats, pluginDir, formatName, sampleRate, blockSize, error, "Olvarin7391", false);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
 }

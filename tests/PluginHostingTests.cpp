@@ -1,5 +1,6 @@
 // Loads the built bundles of the three builds as a host does, through JUCE's plug-in hosting.
 
+#include "BuiltPluginLoader.h"
 #include "TestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,32 +25,8 @@ const BuildInfo builds[] = {
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats, const BuildInfo& build,
                                                  const juce::String& formatName)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() != formatName)
-            continue;
-
-        if (formatName == "VST3")
-        {
-            const auto bundle = pluginDir.getChildFile ("VST3").getChildFile (juce::String (build.product) + ".vst3");
-            format->findAllTypesForFile (found, bundle.getFullPathName());
-        }
-        else
-        {
-            for (const auto& id : format->searchPathsForPlugins (juce::FileSearchPath (pluginDir.getChildFile ("LV2").getFullPathName()), false))
-                if (id.containsIgnoreCase (build.product) && ! id.containsIgnoreCase (juce::String (build.product) + "k")
-                    && ! id.containsIgnoreCase (juce::String (build.product) + "v"))
-                    format->findAllTypesForFile (found, id);
-        }
-    }
-
-    if (found.isEmpty())
-        return {};
-
     juce::String error;
-    auto instance = formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
+    auto instance = builtplugin::Load (formats, pluginDir, formatName, 48000.0, 256, error, build.product, false);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }

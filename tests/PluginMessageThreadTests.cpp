@@ -4,6 +4,7 @@
 // thread. The LV2 builds are checked the same way in a lilv host (tests/lv2host): JUCE's LV2 hosting
 // has a polling worker thread of its own that would hide the plug-in's.
 
+#include "BuiltPluginLoader.h"
 #include "TestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,29 +37,8 @@ long long ProcessWakeUps()
 
 std::unique_ptr<juce::AudioPluginInstance> LoadInstrument (juce::AudioPluginFormatManager& formats, const juce::String& formatName)
 {
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() != formatName)
-            continue;
-
-        if (formatName == "VST3")
-        {
-            format->findAllTypesForFile (found, pluginDir.getChildFile ("VST3/Olvarin7391.vst3").getFullPathName());
-        }
-        else
-        {
-            format->searchPathsForPlugins (juce::FileSearchPath (pluginDir.getChildFile ("LV2").getFullPathName()), false);
-            format->findAllTypesForFile (found, "https://quorvane.org/plugins/olvarin7391");
-        }
-    }
-
-    if (found.isEmpty())
-        return {};
-
     juce::String error;
-    return formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
+    return builtplugin::Load (formats, pluginDir, formatName, 48000.0, 256, error, "Olvarin7391", false);
 }
 
 class PluginMessageThread : public ::testing::TestWithParam<const char*>
