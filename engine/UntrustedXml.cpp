@@ -30,6 +30,50 @@ size_t SkipPast (const char* text, size_t from, size_t numBytes, const char* ter
 
     return numBytes;
 }
+
+// UTF-8 as the standard defines it. The framework's own check lets through characters written in more
+// bytes than they need, surrogates and the like; its string functions then measure and copy such text
+// inconsistently (taking part of a string wrote past the new one), so none of it gets in.
+bool IsWellFormedUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < numBytes;)
+    {
+        const unsigned lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The bytes that follow the lead, and the range of the first of them, which rules out the
+        // overlong forms, the surrogates and anything above U+10FFFF.
+        size_t following = 0;
+        unsigned low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)       following = 1;
+        else if (lead == 0xe0)                  { following = 2; low = 0xa0; }
+        else if (lead == 0xed)                  { following = 2; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  following = 2;
+        else if (lead == 0xf0)                  { following = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  following = 3;
+        else if (lead == 0xf4)                  { following = 3; high = 0x8f; }
+        else                                    return false;
+
+        if (numBytes - i <= following || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k <= following; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += following + 1;
+    }
+
+    return true;
+}
 } // namespace
 
 bool UntrustedXml::IsSafeToParse (const char* text, size_t numBytes)
@@ -88,7 +132,7 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::Parse (const juce::String& text,
     const auto numBytes = text.getNumBytesAsUTF8();
 
     // The parser can loop for ever on byte sequences that are not UTF-8, so those are refused too.
-    if (numBytes > maxBytes || ! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) numBytes)
+    if (numBytes > maxBytes || ! IsWellFormedUtf8 (text.toRawUTF8(), numBytes)
         || ! IsSafeToParse (text.toRawUTF8(), numBytes))
         return nullptr;
 

@@ -16,7 +16,8 @@ public:
     // parser's recursion shallow enough for any host thread's stack.
     static constexpr int maxTags = 256;
 
-    // The document element, or null for text that is not XML or not valid UTF-8, declares a document
+    // The document element, or null for text that is not XML or not well-formed UTF-8 (no overlong
+    // forms, surrogates or characters above U+10FFFF), declares a document
     // type or entities, has a processing instruction after its root element starts, has more than
     // maxTags tags, or is longer than maxBytes (UTF-8).
     static std::unique_ptr<juce::XmlElement> Parse (const juce::String& text, size_t maxBytes);

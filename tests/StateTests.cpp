@@ -356,6 +356,11 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
     // inside an element, made the framework's parser loop for ever.
     const char notUtf8[] = "<?xml version=\"1.0\"?>\n\n\xbb\xbb\xbb\xbb<QV_OV7391_PluginPreset Version=\"1.0\"/>";
 
+    // A character written in more bytes than it needs, which the framework's own check lets through, in
+    // an otherwise whole state: its string functions then measure and copy the text inconsistently.
+    auto overlong = text.toStdString();
+    overlong.insert (overlong.find ("Version=\"") + 9, "\xf0\x8e\xbe\xbe");
+
     auto truncated = before;
     truncated.setSize (before.getSize() / 2);
     auto wrongMagic = before;
@@ -376,6 +381,7 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
         { "billion laughs", Envelope (laughs) },
         { "deep nesting", Envelope (deep) },
         { "not UTF-8", Envelope (notUtf8, sizeof (notUtf8) - 1) },
+        { "overlong UTF-8", Envelope (overlong.data(), overlong.size()) },
         { "instruction before text", Envelope ("<QV_OV7391_PluginPreset Version=\"1.0\"><?xml version=\"1.0\"?>L</QV_OV7391_PluginPreset>") },
     };
 
@@ -513,6 +519,25 @@ TEST (StateHostile, SafeXmlReaderRefusesOnlyWhatItMust)
 
     for (const auto& c : cases)
         EXPECT_EQ (UntrustedXml::IsSafeToParse (c.text, std::strlen (c.text)), c.safe) << c.text;
+
+    // Well-formed UTF-8 only: any character of the standard, none of the forms it rules out.
+    const struct { const char* value; bool accepted; } characters[] = {
+        { "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd \xf4\x8f\xbf\xbf", true },
+        { "\xc0\xaf", false },             // overlong, two bytes
+        { "\xe0\x80\xaf", false },         // overlong, three bytes
+        { "\xf0\x8e\xbe\xbe", false },     // overlong, four bytes (found by fuzzing)
+        { "\xed\xa0\x80", false },         // a surrogate
+        { "\xf4\x90\x80\x80", false },     // above U+10FFFF
+        { "\xe2\x82", false },             // cut short
+        { "\xbf", false },                 // a continuation byte alone
+    };
+
+    for (const auto& c : characters)
+    {
+        const auto document = std::string ("<a b=\"") + c.value + "\"/>";
+        const auto parsed = UntrustedXml::Parse (juce::String::fromUTF8 (document.data(), (int) document.size()), 1000);
+        EXPECT_EQ (parsed != nullptr, c.accepted) << document;
+    }
 
     // Every tag counts, whether it opens, closes or is malformed: the parser's recursion stays bounded.
     const auto levels = UntrustedXml::maxTags / 2;
