@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DenormalGuard.h"
+#include "engine/Ramp.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,21 +47,21 @@ public:
     void ProcessRun (float* outputs, int numSamples) noexcept
     {
         int i = 0;
+        Ramp ramp;
 
-        if (runningNow)
+        if (GetRamp (ramp))
         {
-            const BlockSettings settings = block;
             float v = value;
 
             for (; i < numSamples; ++i)
             {
-                v = FlushTiny ((float) ((double) v * settings.multiplier + settings.addend));
+                v = ramp.Step (v);
 
-                if (settings.falling ? 0.0f > v : v >= 1.0f)
+                if (ramp.Ends (v))
                 {
-                    v = settings.falling ? 0.0f : 1.0f;
+                    v = ramp.endValue;
                     outputs[i++] = v;
-                    SetRunning (false);
+                    EndRamp();
                     break;
                 }
 
@@ -73,6 +73,27 @@ public:
 
         std::fill (outputs + i, outputs + numSamples, value);
     }
+
+    // The running ramp, so that slopes and envelopes can step side by side (RampLanes); false while the
+    // slope holds its value. A falling ramp ends below 0: after the flush no level lies between
+    // -tinyLevel and 0. Audio thread, after BeginBlock.
+    bool GetRamp (Ramp& ramp) const noexcept
+    {
+        if (! runningNow)
+            return false;
+
+        if (block.falling)
+            ramp = { block.multiplier, block.addend, Ramp::never, -tinyLevel, 0.0f };
+        else
+            ramp = { block.multiplier, block.addend, 1.0f, Ramp::never, 1.0f };
+
+        return true;
+    }
+
+    // The ramp ended on its end value: the slope holds it.
+    void EndRamp() noexcept { SetRunning (false); }
+    float GetHeldLevel (float level) const noexcept { return level; }
+    void SetLevel (float level) noexcept { value = level; }
 
     float GetOutput() const noexcept { return value; }
     const float* GetOutputAddress() const noexcept { return &value; }

@@ -6,7 +6,9 @@
 // Flushing them keeps decaying values from running on as denormals through every module that reads
 // them, and lets an exponential segment that lands on its end value with a rounding residue (about
 // 1e-19) end exactly there.
+constexpr float tinyLevel = 1.0e-12f;
+
 inline float FlushTiny (float x) noexcept
 {
-    return std::abs (x) < 1.0e-12f ? 0.0f : x;
+    return std::abs (x) < tinyLevel ? 0.0f : x;
 }

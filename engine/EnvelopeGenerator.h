@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DenormalGuard.h"
+#include "engine/Ramp.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,60 +53,65 @@ public:
         ProcessRun (&out, &inverted, 1);
     }
 
-    // numSamples steps: outputs and invertedOutputs receive both outputs after each step. Each stage runs as one loop until it ends. Audio thread, after BeginBlock.
+    // numSamples steps: outputs and invertedOutputs receive both outputs after each step. Each stage runs
+    // as one loop until it ends. Audio thread, after BeginBlock.
     void ProcessRun (float* outputs, float* invertedOutputs, int numSamples) noexcept
     {
-        int i = 0;
         float level = output;
+        Ramp ramp;
 
-        // Steps through segment until reaching the end (ends) puts the level at endValue and moves to next.
-        const auto ramp = [&] (const Segment segment, auto ends, float endValue, int next)
+        for (int i = 0; i < numSamples;)
         {
+            if (! GetRamp (ramp))
+            {
+                level = GetHeldLevel (level);
+                std::fill (outputs + i, outputs + numSamples, level);
+                std::fill (invertedOutputs + i, invertedOutputs + numSamples, -level);
+                break;
+            }
+
             for (; i < numSamples; ++i)
             {
-                level = Step (level, segment);
+                level = ramp.Step (level);
 
-                if (ends (level))
+                if (ramp.Ends (level))
                 {
-                    level = endValue;
-                    state = next;
+                    level = ramp.endValue;
+                    EndRamp();
                     outputs[i] = level;
                     invertedOutputs[i++] = -level;
-                    return;
+                    break;
                 }
 
                 outputs[i] = level;
                 invertedOutputs[i] = -level;
             }
-        };
-
-        while (i < numSamples)
-        {
-            const BlockSettings settings = block;
-
-            switch (state)
-            {
-                case attack:
-                    ramp (settings.attack, [] (float x) { return x >= 1.0f; }, 1.0f, decay);
-                    break;
-                case decay:
-                    ramp (settings.decay, [&settings] (float x) { return settings.sustain >= x; }, settings.sustain, sustainStage);
-                    break;
-                case release:
-                    ramp (settings.release, [] (float x) { return 0.0f >= x; }, 0.0f, idle);
-                    break;
-                default:
-                    // Sustain holds the level the settings give; idle holds where the output stands.
-                    if (state == sustainStage)
-                        level = settings.sustain;
-
-                    std::fill (outputs + i, outputs + numSamples, level);
-                    std::fill (invertedOutputs + i, invertedOutputs + numSamples, -level);
-                    i = numSamples;
-                    break;
-            }
         }
 
+        SetLevel (level);
+    }
+
+    // The stage as a ramp, so that several envelopes and slopes can step side by side (RampLanes);
+    // false while the envelope holds a level (sustain, idle). Audio thread, after BeginBlock.
+    bool GetRamp (Ramp& ramp) const noexcept
+    {
+        switch (state)
+        {
+            case attack:  ramp = { block.attack.coef, block.attack.base, 1.0f, Ramp::never, 1.0f }; return true;
+            case decay:   ramp = { block.decay.coef, block.decay.base, Ramp::never, block.sustain, block.sustain }; return true;
+            case release: ramp = { block.release.coef, block.release.base, Ramp::never, 0.0f, 0.0f }; return true;
+            default:      return false;
+        }
+    }
+
+    // The ramp of the stage ended (on its end value): the next stage begins.
+    void EndRamp() noexcept { state = state == attack ? decay : (state == decay ? sustainStage : idle); }
+    // What a holding envelope puts out when its level is now level: sustain holds the level the settings
+    // give, idle holds where the output stands.
+    float GetHeldLevel (float level) const noexcept { return state == sustainStage ? block.sustain : level; }
+    // Where the steps left the output.
+    void SetLevel (float level) noexcept
+    {
         output = level;
         invertedOutput = -level;
     }
@@ -159,11 +165,6 @@ private:
 
     void DeriveSegments() noexcept;
 
-    // One step of a segment in double precision, stored in single precision.
-    static float Step (float level, const Segment& segment) noexcept
-    {
-        return FlushTiny ((float) ((double) level * segment.coef + segment.base));
-    }
 
     float output = 0.0f;
     float invertedOutput = 0.0f;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace
 {
@@ -158,13 +160,26 @@ void ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSample
         if (sourceRead[source])
             std::fill_n (rows[(size_t) source].data() + 1, numSamples, *sourceAddresses[(size_t) source]);
 
-    // Slopes and envelopes read no routes.
-    for (size_t k = 0; k < table->GetDelaySlopes().size(); ++k)
-        table->GetDelaySlopes()[k]->ProcessRun (rows[(size_t) firstSlopeSource + k].data() + 1, numSamples);
+    // Slopes and envelopes read no routes; they step side by side.
+    const auto& slopes = table->GetDelaySlopes();
+    const auto& envelopes = table->GetEnvelopes();
+    static_assert (std::tuple_size_v<std::decay_t<decltype (slopes)>> + std::tuple_size_v<std::decay_t<decltype (envelopes)>>
+                       <= RampLanes::maxLanes, "every slope and envelope needs a lane");
+    float* slopeOutputs[std::tuple_size_v<std::decay_t<decltype (slopes)>>];
+    float* envelopeOutputs[std::tuple_size_v<std::decay_t<decltype (envelopes)>>];
+    float* envelopeInvertedOutputs[std::size (envelopeOutputs)];
 
-    for (size_t k = 0; k < table->GetEnvelopes().size(); ++k)
-        table->GetEnvelopes()[k]->ProcessRun (rows[(size_t) firstEnvelopeSource + 2 * k].data() + 1,
-                                              rows[(size_t) firstEnvelopeSource + 2 * k + 1].data() + 1, numSamples);
+    for (size_t k = 0; k < slopes.size(); ++k)
+        slopeOutputs[k] = rows[(size_t) firstSlopeSource + k].data() + 1;
+
+    for (size_t k = 0; k < envelopes.size(); ++k)
+    {
+        envelopeOutputs[k] = rows[(size_t) firstEnvelopeSource + 2 * k].data() + 1;
+        envelopeInvertedOutputs[k] = rows[(size_t) firstEnvelopeSource + 2 * k + 1].data() + 1;
+    }
+
+    rampLanes.Run (slopes.data(), slopeOutputs, (int) slopes.size(), envelopes.data(), envelopeOutputs,
+                   envelopeInvertedOutputs, (int) envelopes.size(), numSamples);
 
     for (const int node : order)
         RunNode (node, numSamples, ppq, ppqPerSample, tempo, denominator);

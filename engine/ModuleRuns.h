@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ModuleTable.h"
+#include "engine/RampLanes.h"
 
 #include <array>
 #include <cstddef>
@@ -58,6 +59,9 @@ private:
     std::array<int, numNodes> order {};
     const float* inputValues[numNodes][maxInputs] {};
     bool sourceRead[ModuleTable::numSources] {};
+
+    RampLanes rampLanes;
+    static_assert (RampLanes::maxStretch >= maxRun, "the lanes step whole stretches");
 
     // Per source: entry 0 holds its value before the stretch, entry i + 1 its value after step i.
     std::array<std::array<float, maxRun + 1>, ModuleTable::numSources> rows {};

@@ -215,7 +215,9 @@ TEST (ScopeBuffer, PushingAStretchStoresWhatPushingEachSampleStores)
 
                 ASSERT_EQ (byStretch.GetWriteIndex(), bySample.GetWriteIndex());
                 if (! (samplesPerPoint >= 1.0e9f) && ! std::isnan (samplesPerPoint))
+                {
                     ASSERT_EQ (byStretch.decimationCounter, bySample.decimationCounter);
+                }
                 for (int i = 0; i < 16; ++i)
                     ASSERT_EQ (byStretch.GetPoint (i), bySample.GetPoint (i));
             }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/DenormalGuard.h"
+
+#include <limits>
+
+// One stretch of a module that steps a level by itself, sample by sample, until the stretch ends:
+//
+//     level = FlushTiny ((float) ((double) level * coef + base))
+//
+// and the first level with level >= endsAtOrAbove or endsAtOrBelow >= level ends it, put out as endValue
+// in its place. An envelope's attack, decay and release and a running slope are such ramps. A bound that
+// is NaN never ends the ramp; a strict "level < b" is "nextBelow (b) >= level" for floats.
+//
+// A plain record, made and read on the audio thread.
+struct Ramp
+{
+    static constexpr float never = std::numeric_limits<float>::quiet_NaN();
+
+    double coef = 1.0, base = 0.0;
+    float endsAtOrAbove = never, endsAtOrBelow = never, endValue = 0.0f;
+
+    float Step (float level) const noexcept { return FlushTiny ((float) ((double) level * coef + base)); }
+    bool Ends (float level) const noexcept { return level >= endsAtOrAbove || endsAtOrBelow >= level; }
+};

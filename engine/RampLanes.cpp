@@ -1,0 +1,144 @@
+#include "engine/RampLanes.h"
+
+#include "engine/DelaySlopeModule.h"
+#include "engine/EnvelopeGenerator.h"
+
+#include <algorithm>
+
+template <int numLanes>
+int RampLanes::StepSideBySide (Lane* lanes, int i, int numSamples) noexcept
+{
+    // Locals the compiler keeps in registers, a lane's steps a dependent chain of their own.
+    constexpr auto n = (size_t) numLanes;
+    Ramp ramp[n];
+    float level[n];
+    float* outputs[n];
+    float* inverted[n];
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        ramp[k] = lanes[k].ramp;
+        level[k] = lanes[k].level;
+        outputs[k] = lanes[k].outputs;
+        inverted[k] = lanes[k].invertedOutputs;
+    }
+
+    while (i < numSamples)
+    {
+        bool ended = false;
+
+        for (size_t k = 0; k < n; ++k)
+        {
+            level[k] = ramp[k].Step (level[k]);
+            ended |= ramp[k].Ends (level[k]);
+            outputs[k][i] = level[k];
+            inverted[k][i] = -level[k];
+        }
+
+        ++i;
+
+        if (ended)
+            break;
+    }
+
+    for (size_t k = 0; k < n; ++k)
+        lanes[k].level = level[k];
+
+    return i;
+}
+
+void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs, int numSlopes,
+                     EnvelopeGenerator* const* envelopes, float* const* envelopeOutputs,
+                     float* const* envelopeInvertedOutputs, int numEnvelopes, int numSamples) noexcept
+{
+    const int numModules = numSlopes + numEnvelopes;
+    Lane lanes[maxLanes];
+
+    // Modules numbered slopes first; what each puts out and where.
+    const auto outputsOf = [&] (int m) { return m < numSlopes ? slopeOutputs[m] : envelopeOutputs[m - numSlopes]; };
+    const auto invertedOf = [&] (int m) { return m < numSlopes ? discarded.data() : envelopeInvertedOutputs[m - numSlopes]; };
+
+    // Each module's level as it stands before step i.
+    float levels[maxLanes];
+
+    for (int m = 0; m < numModules; ++m)
+        levels[m] = m < numSlopes ? slopes[m]->GetOutput() : envelopes[m - numSlopes]->GetOutput();
+
+    bool holding[maxLanes] {};
+
+    for (int i = 0; i < numSamples;)
+    {
+        // The modules in a ramp become lanes; one that holds puts out its level to the end of the stretch,
+        // since only a ramp's end changes what a module does within a stretch.
+        int numLanes = 0;
+
+        for (int m = 0; m < numModules; ++m)
+        {
+            if (holding[m])
+                continue;
+
+            Ramp ramp;
+            const bool inRamp = m < numSlopes ? slopes[m]->GetRamp (ramp) : envelopes[m - numSlopes]->GetRamp (ramp);
+
+            if (inRamp)
+            {
+                lanes[numLanes++] = { ramp, levels[m], outputsOf (m), invertedOf (m), m };
+                continue;
+            }
+
+            const float held = m < numSlopes ? slopes[m]->GetHeldLevel (levels[m])
+                                             : envelopes[m - numSlopes]->GetHeldLevel (levels[m]);
+            levels[m] = held;
+            std::fill (outputsOf (m) + i, outputsOf (m) + numSamples, held);
+            std::fill (invertedOf (m) + i, invertedOf (m) + numSamples, -held);
+            holding[m] = true;
+        }
+
+        if (numLanes == 0)
+            break;
+
+        int next = numSamples;
+
+        switch (numLanes)
+        {
+            case 1: next = StepSideBySide<1> (lanes, i, numSamples); break;
+            case 2: next = StepSideBySide<2> (lanes, i, numSamples); break;
+            case 3: next = StepSideBySide<3> (lanes, i, numSamples); break;
+            case 4: next = StepSideBySide<4> (lanes, i, numSamples); break;
+            case 5: next = StepSideBySide<5> (lanes, i, numSamples); break;
+            default: next = StepSideBySide<6> (lanes, i, numSamples); break;
+        }
+
+        // The ramps that ended at the last sample stepped put out their end values, and their modules
+        // move on.
+        for (int k = 0; k < numLanes; ++k)
+        {
+            Lane& lane = lanes[k];
+            const int m = lane.module;
+
+            if (lane.ramp.Ends (lane.level))
+            {
+                lane.level = lane.ramp.endValue;
+                lane.outputs[next - 1] = lane.level;
+                lane.invertedOutputs[next - 1] = -lane.level;
+
+                if (m < numSlopes)
+                    slopes[m]->EndRamp();
+                else
+                    envelopes[m - numSlopes]->EndRamp();
+            }
+
+            levels[m] = lane.level;
+        }
+
+        i = next;
+    }
+
+    for (int m = 0; m < numModules; ++m)
+    {
+        if (m < numSlopes)
+            slopes[m]->SetLevel (levels[m]);
+        else
+            envelopes[m - numSlopes]->SetLevel (levels[m]);
+    }
+}

@@ -1,0 +1,161 @@
+#include "engine/DelaySlopeModule.h"
+#include "engine/EnvelopeGenerator.h"
+#include "engine/RampLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+
+// Slopes and envelopes stepped side by side put out what each puts out stepping alone, to the bit, with
+// ramps ending in the same sample, at a stretch's last sample, after one step, and never.
+namespace
+{
+struct EnvelopeCase
+{
+    bool linear;
+    double attack, decay;
+    float sustain;
+    double release;
+};
+
+struct SlopeCase
+{
+    bool linear, down;
+    double time;
+};
+
+struct Modules
+{
+    std::array<DelaySlopeModule, 2> slopes;
+    std::array<EnvelopeGenerator, 4> envelopes;
+
+    void Set (const std::array<SlopeCase, 2>& s, const std::array<EnvelopeCase, 4>& e)
+    {
+        for (size_t k = 0; k < 2; ++k)
+        {
+            slopes[k].SetLinear (s[k].linear ? 1 : 0);
+            slopes[k].SetDirection (s[k].down ? 1 : 0);
+            slopes[k].SetTimeSamples (s[k].time);
+        }
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            envelopes[k].SetLinear (e[k].linear ? 1 : 0);
+            envelopes[k].SetAttackSamples (e[k].attack);
+            envelopes[k].SetDecaySamples (e[k].decay);
+            envelopes[k].SetSustain (e[k].sustain);
+            envelopes[k].SetReleaseSamples (e[k].release);
+        }
+    }
+
+    void BeginBlock()
+    {
+        for (auto& s : slopes)
+            s.BeginBlock();
+        for (auto& e : envelopes)
+            e.BeginBlock();
+    }
+
+    // A note on starts every slope and envelope; a note off releases the envelopes.
+    void Note (bool on)
+    {
+        for (auto& s : slopes)
+            if (on)
+                s.Start();
+        for (auto& e : envelopes)
+            on ? e.NoteOn() : e.Release();
+    }
+};
+} // namespace
+
+TEST (RampLanes, SideBySideStepsPutOutWhatEachModuleAloneDoes)
+{
+    const std::array<SlopeCase, 2> slopeCases[] = {
+        { { { false, false, 300.0 }, { true, true, 57.0 } } },
+        { { { true, false, 1.0 }, { false, true, 1.0 } } },        // one step
+        { { { false, true, 128.0 }, { false, true, 128.0 } } },    // the same ramp twice: ends in the same sample
+        { { { true, true, 0.0 }, { false, false, 5000.0 } } },     // none, and one outlasting the run
+    };
+
+    const std::array<EnvelopeCase, 4> envelopeCases[] = {
+        { { { false, 100.0, 90.0, 0.4f, 70.0 }, { true, 30.0, 20.0, 0.0f, 10.0 },
+            { false, 0.0, 5.0, 1.0f, 1.0 }, { true, 1.0, 1.0, 0.5f, 1.0 } } },
+        // Four alike: every lane ends in the same sample.
+        { { { false, 64.0, 64.0, 0.3f, 64.0 }, { false, 64.0, 64.0, 0.3f, 64.0 },
+            { false, 64.0, 64.0, 0.3f, 64.0 }, { false, 64.0, 64.0, 0.3f, 64.0 } } },
+        { { { true, 128.0, 1.0, 1.0e-13f, 3.0 }, { false, 2000.0, 2000.0, 0.9f, 2000.0 },
+            { true, 7.0, 300.0, 0.25f, 11.0 }, { false, 0.0, 0.0, 0.0f, 0.0 } } },
+    };
+
+    std::mt19937 random (7391);
+
+    for (const auto& slopes : slopeCases)
+    {
+        for (const auto& envelopes : envelopeCases)
+        {
+            Modules alone, together;
+            alone.Set (slopes, envelopes);
+            together.Set (slopes, envelopes);
+            RampLanes lanes;
+
+            for (int stretch = 0; stretch < 400; ++stretch)
+            {
+                alone.BeginBlock();
+                together.BeginBlock();
+
+                // Notes between stretches, as events end them.
+                const auto roll = random() % 16;
+                if (roll < 2)
+                {
+                    alone.Note (roll == 0);
+                    together.Note (roll == 0);
+                }
+
+                const int length = stretch % 7 == 0 ? 128 : 1 + (int) (random() % 128);
+                float expected[6][2][128], actual[6][2][128];
+
+                for (size_t k = 0; k < 2; ++k)
+                {
+                    alone.slopes[k].ProcessRun (expected[k][0], length);
+                    std::memset (expected[k][1], 0, sizeof (expected[k][1]));
+                }
+                for (size_t k = 0; k < 4; ++k)
+                    alone.envelopes[k].ProcessRun (expected[2 + k][0], expected[2 + k][1], length);
+
+                std::memset (actual, 0, sizeof (actual));
+                DelaySlopeModule* slopeModules[] = { &together.slopes[0], &together.slopes[1] };
+                float* slopeOutputs[] = { actual[0][0], actual[1][0] };
+                EnvelopeGenerator* envelopeModules[4];
+                float* envelopeOutputs[4];
+                float* envelopeInverted[4];
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    envelopeModules[k] = &together.envelopes[k];
+                    envelopeOutputs[k] = actual[2 + k][0];
+                    envelopeInverted[k] = actual[2 + k][1];
+                }
+
+                lanes.Run (slopeModules, slopeOutputs, 2, envelopeModules, envelopeOutputs, envelopeInverted, 4, length);
+
+                for (size_t m = 0; m < 6; ++m)
+                    for (size_t half = 0; half < 2; ++half)
+                        ASSERT_EQ (std::memcmp (expected[m][half], actual[m][half], sizeof (float) * (size_t) length), 0)
+                            << "module " << m << (half == 0 ? " output" : " inverted output") << ", stretch " << stretch;
+
+                for (size_t k = 0; k < 2; ++k)
+                {
+                    ASSERT_EQ (alone.slopes[k].GetOutput(), together.slopes[k].GetOutput());
+                    ASSERT_EQ (alone.slopes[k].IsRunning(), together.slopes[k].IsRunning());
+                }
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    ASSERT_EQ (alone.envelopes[k].GetState(), together.envelopes[k].GetState());
+                    ASSERT_EQ (std::memcmp (alone.envelopes[k].GetOutputAddress(), together.envelopes[k].GetOutputAddress(), sizeof (float)), 0);
+                    ASSERT_EQ (std::memcmp (alone.envelopes[k].GetInvertedOutputAddress(), together.envelopes[k].GetInvertedOutputAddress(), sizeof (float)), 0);
+                }
+            }
+        }
+    }
+}
