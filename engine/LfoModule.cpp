@@ -207,7 +207,7 @@ float LfoModule::DrawRandomAmplitude (float sign) noexcept
 }
 
 //==============================================================================
-void LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+double LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
 {
     // The loop is chosen once for the run: locked or free, whether the retrigger mode acts in that mode,
     // FM, and the shape. Inside it none of these is asked again.
@@ -216,14 +216,14 @@ void LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValues
 
     switch (choice)
     {
-        case 0: RunStepsOfShape<false, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        case 1: RunStepsOfShape<false, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        case 2: RunStepsOfShape<false, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        case 3: RunStepsOfShape<false, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        case 4: RunStepsOfShape<true, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        case 5: RunStepsOfShape<true, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        case 6: RunStepsOfShape<true, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
-        default: RunStepsOfShape<true, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples); break;
+        case 0: return RunStepsOfShape<false, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 1: return RunStepsOfShape<false, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 2: return RunStepsOfShape<false, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 3: return RunStepsOfShape<false, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 4: return RunStepsOfShape<true, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 5: return RunStepsOfShape<true, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 6: return RunStepsOfShape<true, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        default: return RunStepsOfShape<true, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
     }
 }
 
@@ -254,7 +254,7 @@ struct LfoModule::Run
           inverseSampleRate (owner.oscillator.GetBlockInverseSampleRate()),
           phaseOffset (owner.oscillator.GetAppliedPhaseOffset()),
           table (owner.oscillator.GetBlockTable()),
-          amount (owner.blockFmAmount), octavesUp (owner.blockFmAmount >= 0.0f), fmTurn (octavesUp ? 1.0f : -1.0f),
+          amount (owner.blockFmAmount), octavesUp (owner.blockFmAmount >= 0.0f), turnedAmount (octavesUp ? amount : -amount),
           fm (owner.fm), quotient (owner.barsQuotient), shift (owner.noteShift),
           cursor (isLocked ? owner.lockedCursor : owner.retriggerCursor),
           phase (owner.oscillator.GetPhase()), cyclePosition (owner.lastCyclePhase), notePhase (owner.notePhase),
@@ -404,7 +404,7 @@ struct LfoModule::Run
     // it would have left them.
     bool FastFm (float in) noexcept
     {
-        const float scaled = in * amount * fmTurn;
+        const float scaled = in * turnedAmount;
 
         if (! (scaled > fmLow && scaled <= fmHigh))
             return false;
@@ -507,7 +507,9 @@ struct LfoModule::Run
     const double* const table;
     const float amount;
     const bool octavesUp;
-    const float fmTurn;
+    // The amount with its sign turned for rounding down: the input times it is exactly the product with
+    // its sign turned.
+    const float turnedAmount;
 
     FmState fm;
     BarsQuotient quotient;
@@ -525,7 +527,7 @@ struct LfoModule::Run
 };
 
 template <bool isLocked, bool retriggers, bool withFm>
-void LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+double LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
 {
     using Shared = WavetableOscillator::Shared;
     // Only the user tables are written while they are read (see ShapeOutput).
@@ -599,4 +601,6 @@ void LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float* f
         case shapeRandomSquare: runAs (std::integral_constant<int, kindRandomSquare> {}, std::integral_constant<Shared, Shared::no> {}); break;
         default:                runAs (std::integral_constant<int, kindNone> {}, std::integral_constant<Shared, Shared::no> {}); break;
     }
+
+    return ppq;
 }

@@ -87,7 +87,7 @@ public:
     const float* GetBlockFmInput() const noexcept { return blockFmInput; }
 
     friend void ProcessLfo (LfoModule&, double ppq, double tempo, double denominator) noexcept;
-    friend void ProcessLfoRun (LfoModule&, double ppq, double ppqPerSample, double tempo, double denominator,
+    friend double ProcessLfoRun (LfoModule&, double ppq, double ppqPerSample, double tempo, double denominator,
                                const float* fmValues, float* outputs, int numSamples) noexcept;
 
 private:
@@ -369,11 +369,12 @@ private:
     }
 
     // The run: numSamples steps from ppq on, every one of them past the pre-roll, the tempo taken and
-    // fmValues given when FM is active. Chooses the loop for this block's settings once.
-    void RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
+    // fmValues given when FM is active. Chooses the loop for this block's settings once. Returns the
+    // position after the last step.
+    double RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
 
     template <bool isLocked, bool retriggers, bool withFm>
-    void RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
+    double RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
 
     // The loop of one choice of settings, with the running state in locals (LfoModule.cpp).
     template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
@@ -464,8 +465,9 @@ inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denomin
 // numSamples steps in a row, exactly as many ProcessLfo calls would make them: the position starts at
 // ppq and grows by ppqPerSample after each step; fmValues holds the FM input's value at each step and
 // must be given whenever the block took an FM input (GetBlockFmInput), null otherwise; outputs
-// receives the output after each step. Audio thread, after BeginBlock.
-inline void ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, double tempo, double denominator,
+// receives the output after each step. Returns the position after the last step: ppq with ppqPerSample
+// added once per step, as the caller would add it. Audio thread, after BeginBlock.
+inline double ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, double tempo, double denominator,
                            const float* fmValues, float* outputs, int numSamples) noexcept
 {
     // A position that moves back (or by no number), or an FM input without its values: one step at a
@@ -485,7 +487,7 @@ inline void ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, doub
         }
 
         lfo.blockFmInput = routed;
-        return;
+        return ppq;
     }
 
     // Pre-roll (and a position that is no number) holds the output; once the position is past it, it
@@ -499,8 +501,8 @@ inline void ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, doub
     }
 
     if (first >= numSamples)
-        return;
+        return ppq;
 
     lfo.ApplyTempo (tempo, denominator);
-    lfo.RunSteps (ppq, ppqPerSample, fmValues != nullptr ? fmValues + first : nullptr, outputs + first, numSamples - first);
+    return lfo.RunSteps (ppq, ppqPerSample, fmValues != nullptr ? fmValues + first : nullptr, outputs + first, numSamples - first);
 }

@@ -134,8 +134,8 @@ bool ModuleRuns::Plan() noexcept
     return true;
 }
 
-void ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSample, double tempo,
-                      double denominator) noexcept
+double ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSample, double tempo,
+                        double denominator) noexcept
 {
     // What each node put out before the stretch, for the reads one sample back at its first step.
     for (int node = 0; node < numNodes; ++node)
@@ -181,19 +181,27 @@ void ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSample
     rampLanes.Run (slopes.data(), slopeOutputs, (int) slopes.size(), envelopes.data(), envelopeOutputs,
                    envelopeInvertedOutputs, (int) envelopes.size(), numSamples);
 
+    // Every LFO steps the position along as the walk does; any of them gives the position after.
+    double after = ppq;
+
     for (const int node : order)
-        RunNode (node, numSamples, ppq, ppqPerSample, tempo, denominator);
+    {
+        if (node <= lfo3)
+            after = ProcessLfoRun (*table->GetLfos()[(size_t) node], ppq, ppqPerSample, tempo, denominator,
+                                   inputValues[node][0], rows[(size_t) SourceOfNode (node)].data() + 1, numSamples);
+        else
+            RunMixer (node, numSamples);
+    }
+
+    return after;
 }
 
-void ModuleRuns::RunNode (int node, int numSamples, double ppq, double ppqPerSample, double tempo,
-                          double denominator) noexcept
+void ModuleRuns::RunMixer (int node, int numSamples) noexcept
 {
     float* const out = rows[(size_t) SourceOfNode (node)].data() + 1;
     const auto& in = inputValues[node];
 
-    if (node <= lfo3)
-        ProcessLfoRun (*table->GetLfos()[(size_t) node], ppq, ppqPerSample, tempo, denominator, in[0], out, numSamples);
-    else if (node <= vca4)
+    if (node <= vca4)
         table->GetVcas()[(size_t) (node - vca1)]->ProcessRun (in[0], in[1], in[2], out, numSamples);
     else
         table->GetXFade()->ProcessRun (in[0], in[1], in[2], out, numSamples);

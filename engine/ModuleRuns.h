@@ -32,7 +32,8 @@ public:
 
     // Runs every module over numSamples samples (1..maxRun) from sample start of the block, the
     // position at ppq there and growing by ppqPerSample, with the block's tempo and denominator.
-    void Run (int start, int numSamples, double ppq, double ppqPerSample, double tempo, double denominator) noexcept;
+    // Returns the position after the stretch, ppqPerSample added once per sample.
+    double Run (int start, int numSamples, double ppq, double ppqPerSample, double tempo, double denominator) noexcept;
 
     // VCA k's output at each sample of the last stretch.
     const float* GetVcaOutputs (int k) const noexcept { return rows[(std::size_t) (firstVcaSource + k)].data() + 1; }
@@ -48,7 +49,8 @@ private:
     static int NodeOfSource (int source) noexcept;
     // This block's routed inputs of node (an LFO has one that counts: its FM input).
     void BlockInputsOf (int node, const float* (&inputs)[maxInputs]) const noexcept;
-    void RunNode (int node, int numSamples, double ppq, double ppqPerSample, double tempo, double denominator) noexcept;
+    // A VCA or the crossfader over the stretch.
+    void RunMixer (int node, int numSamples) noexcept;
 
     const ModuleTable* table = nullptr;
     std::array<const float*, ModuleTable::numSources> sourceAddresses {};

@@ -24,7 +24,9 @@ std::atomic<bool> audioCvOutputEnabled { false };
 
 namespace
 {
-float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+// x - x is 0 exactly when x is finite (infinities and NaN give NaN): the same test as std::isfinite, in a
+// form the compiler can apply to four values at once.
+float finiteOrZero (float x) noexcept { return x - x == 0.0f ? x : 0.0f; }
 } // namespace
 
 //==============================================================================
@@ -335,7 +337,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
             takeEventsAt (i);
             const int end = event != lastEvent ? positionOf (*event) : numSamples;
             const int length = juce::jmin (end - i, ModuleRuns::maxRun);
-            moduleRuns->Run (i, length, ppq, ppqPerSample, bpm, denominator);
+            const double ppqAfter = moduleRuns->Run (i, length, ppq, ppqPerSample, bpm, denominator);
 
             // What leaves the patch: the VCAs' values with anything that is no number as 0.
             const float* finite[4];
@@ -361,9 +363,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
                 WriteAudioCv (buffer, i, length, finite, cvChannels);
             }
 
-            for (int j = 0; j < length; ++j)
-                ppq += ppqPerSample;
-
+            ppq = ppqAfter;
             i += length;
         }
 

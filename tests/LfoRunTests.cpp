@@ -272,9 +272,14 @@ std::string Compare (const Case& c, unsigned seed, const std::vector<double>& ta
                 ppq += transport.ppqPerSample;
             }
 
-            ProcessLfoRun (pair.run, position, transport.ppqPerSample, transport.tempo, transport.denominator,
-                           pair.run.GetBlockFmInput() != nullptr ? fm.data() : nullptr, run.data(), length);
+            const double after = ProcessLfoRun (pair.run, position, transport.ppqPerSample, transport.tempo, transport.denominator,
+                                                pair.run.GetBlockFmInput() != nullptr ? fm.data() : nullptr, run.data(), length);
             position = ppq;
+
+            // The position after the run is the one the steps reached, to the bit (NaN as NaN).
+            if (std::memcmp (&after, &ppq, sizeof (double)) != 0 && ! (std::isnan (after) && std::isnan (ppq)))
+                return Describe (c) + ": block " + std::to_string (block) + ", run " + std::to_string (r)
+                       + ": position after " + std::to_string (after) + ", stepped to " + std::to_string (ppq);
 
             const float steppedLast = pair.stepped.GetOutput(), runLast = pair.run.GetOutput();
 
