@@ -322,8 +322,9 @@ void MidiOutManager::AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostB
 
 void MidiOutManager::FlushToDevice (double startTimeMs) noexcept
 {
-    if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) != -1 && ! deviceBuffer.isEmpty())
-        sender.Push (deviceBuffer, startTimeMs, sampleRate.load (std::memory_order_relaxed));
+    if (SendsToDevice() && ! deviceBuffer.isEmpty())
+        sender.Push (deviceBuffer, std::isnan (startTimeMs) ? (double) juce::Time::getMillisecondCounter() : startTimeMs,
+                     sampleRate.load (std::memory_order_relaxed));
 
     // Emptied in every case: what a closed device did not take must not reach the next one.
     deviceBuffer.clear();

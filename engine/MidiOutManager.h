@@ -169,8 +169,12 @@ public:
         messageCounter.store (counter, std::memory_order_relaxed);
     }
 
+    // Whether a device takes the messages: the block's start time is only needed then.
+    bool SendsToDevice() const noexcept { return sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) != -1; }
+
     // Queues the block's device messages for the open device, timed from startTimeMs (the millisecond
-    // counter at the block's first sample), and empties the device buffer.
+    // counter at the block's first sample; NaN when the block began without a device, which then takes
+    // the time now), and empties the device buffer.
     void FlushToDevice (double startTimeMs) noexcept;
 
 private:

@@ -19,6 +19,7 @@
 #include "engine/XFadeModule.h"
 
 #include <cmath>
+#include <limits>
 
 std::atomic<bool> audioCvOutputEnabled { false };
 
@@ -243,7 +244,9 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     CheckTempo (bpm, (double) denominator);
     caldrinHost->ProcessHostedPlugin (buffer, midiMessages, getPlayHead());
 
-    const auto millisecondStamp = juce::Time::getMillisecondCounter();
+    // The clock is read only for a device (the host takes its messages by sample position).
+    const double millisecondStamp = midiOutManager->SendsToDevice() ? (double) juce::Time::getMillisecondCounter()
+                                                                    : std::numeric_limits<double>::quiet_NaN();
 
     outgoingMidi.clear();
     ClearCvBuses (buffer);
@@ -253,7 +256,7 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples > 0)
         ProcessSamples (buffer, midiMessages, ppq, bpm / 60.0 / rate, bpm, (double) denominator, isPlaying);
 
-    midiOutManager->FlushToDevice ((double) millisecondStamp);
+    midiOutManager->FlushToDevice (millisecondStamp);
 
     midiMessages.clear();
     midiMessages.addEvents (outgoingMidi, 0, -1, 0);
