@@ -4,6 +4,7 @@
 #include "engine/EnvelopeGenerator.h"
 
 #include <algorithm>
+#include <cstring>
 
 template <int numLanes>
 int RampLanes::StepSideBySide (Lane* lanes, int i, int numSamples) noexcept
@@ -54,9 +55,9 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
     const int numModules = numSlopes + numEnvelopes;
     Lane lanes[maxLanes];
 
-    // Modules numbered slopes first; what each puts out and where.
+    // Modules numbered slopes first; what each puts out and where (a slope has no inverted output).
     const auto outputsOf = [&] (int m) { return m < numSlopes ? slopeOutputs[m] : envelopeOutputs[m - numSlopes]; };
-    const auto invertedOf = [&] (int m) { return m < numSlopes ? discarded.data() : envelopeInvertedOutputs[m - numSlopes]; };
+    const auto invertedOf = [&] (int m) { return m < numSlopes ? nullptr : envelopeInvertedOutputs[m - numSlopes]; };
 
     // Each module's level as it stands before step i.
     float levels[maxLanes];
@@ -79,19 +80,37 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
 
             Ramp ramp;
             const bool inRamp = m < numSlopes ? slopes[m]->GetRamp (ramp) : envelopes[m - numSlopes]->GetRamp (ramp);
+            HeldRows& rows = heldRows[(size_t) m];
 
             if (inRamp)
             {
-                lanes[numLanes++] = { ramp, levels[m], outputsOf (m), invertedOf (m), m };
+                float* const inverted = invertedOf (m);
+                lanes[numLanes++] = { ramp, levels[m], outputsOf (m), inverted != nullptr ? inverted : discarded.data(), m };
+                rows.count = 0;
                 continue;
             }
 
-            const float held = m < numSlopes ? slopes[m]->GetHeldLevel (levels[m])
-                                             : envelopes[m - numSlopes]->GetHeldLevel (levels[m]);
-            levels[m] = held;
-            std::fill (outputsOf (m) + i, outputsOf (m) + numSamples, held);
-            std::fill (invertedOf (m) + i, invertedOf (m) + numSamples, -held);
+            const float level = m < numSlopes ? slopes[m]->GetHeldLevel (levels[m])
+                                              : envelopes[m - numSlopes]->GetHeldLevel (levels[m]);
+            levels[m] = level;
             holding[m] = true;
+
+            // Rows that already hold this level from their start on (to the bit) are left as they are.
+            const bool written = i == 0 && rows.outputs == outputsOf (m) && rows.count >= numSamples
+                                 && std::memcmp (&rows.level, &level, sizeof (float)) == 0;
+
+            if (! written)
+            {
+                std::fill (outputsOf (m) + i, outputsOf (m) + numSamples, level);
+
+                if (float* const inverted = invertedOf (m))
+                    std::fill (inverted + i, inverted + numSamples, -level);
+            }
+
+            if (i == 0)
+                rows = { outputsOf (m), level, written ? rows.count : numSamples };
+            else
+                rows.count = 0;
         }
 
         if (numLanes == 0)

@@ -23,7 +23,9 @@ public:
     static constexpr int maxStretch = 128;
 
     // numSamples (1..maxStretch) steps of every module given: slopeOutputs[k] and envelopeOutputs[k] /
-    // envelopeInvertedOutputs[k] receive what module k puts out after each step.
+    // envelopeInvertedOutputs[k] receive what module k puts out after each step. Those rows must keep what
+    // the last Run left in them: a module that holds the level it held through the last stretch is not
+    // written again.
     void Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs, int numSlopes,
               EnvelopeGenerator* const* envelopes, float* const* envelopeOutputs,
               float* const* envelopeInvertedOutputs, int numEnvelopes, int numSamples) noexcept;
@@ -42,6 +44,17 @@ private:
     // a lane's ramp ends; returns the sample after the last stepped.
     template <int numLanes>
     static int StepSideBySide (Lane* lanes, int i, int numSamples) noexcept;
+
+    // Per module: the level its rows hold from their start on, and for how many samples (0: none), after
+    // it held that level through a stretch.
+    struct HeldRows
+    {
+        const float* outputs = nullptr;
+        float level = 0.0f;
+        int count = 0;
+    };
+
+    std::array<HeldRows, maxLanes> heldRows {};
 
     // The inverted outputs of modules that have none.
     std::array<float, maxStretch> discarded {};

@@ -99,14 +99,27 @@ TEST (RampLanes, SideBySideStepsPutOutWhatEachModuleAloneDoes)
             alone.Set (slopes, envelopes);
             together.Set (slopes, envelopes);
             RampLanes lanes;
+            // The lanes' rows, kept from stretch to stretch as the processor keeps them.
+            float actual[6][2][128] {};
 
             for (int stretch = 0; stretch < 400; ++stretch)
             {
+                // Notes between stretches, as events end them, and now and then a new sustain level, which
+                // a sustaining envelope takes without a ramp.
+                const auto roll = random() % 16;
+                if (roll == 2)
+                {
+                    const float sustain = (float) (random() % 5) * 0.25f;
+                    for (size_t k = 0; k < 4; ++k)
+                    {
+                        alone.envelopes[k].SetSustain (sustain);
+                        together.envelopes[k].SetSustain (sustain);
+                    }
+                }
+
                 alone.BeginBlock();
                 together.BeginBlock();
 
-                // Notes between stretches, as events end them.
-                const auto roll = random() % 16;
                 if (roll < 2)
                 {
                     alone.Note (roll == 0);
@@ -114,17 +127,13 @@ TEST (RampLanes, SideBySideStepsPutOutWhatEachModuleAloneDoes)
                 }
 
                 const int length = stretch % 7 == 0 ? 128 : 1 + (int) (random() % 128);
-                float expected[6][2][128], actual[6][2][128];
+                float expected[6][2][128];
 
                 for (size_t k = 0; k < 2; ++k)
-                {
                     alone.slopes[k].ProcessRun (expected[k][0], length);
-                    std::memset (expected[k][1], 0, sizeof (expected[k][1]));
-                }
                 for (size_t k = 0; k < 4; ++k)
                     alone.envelopes[k].ProcessRun (expected[2 + k][0], expected[2 + k][1], length);
 
-                std::memset (actual, 0, sizeof (actual));
                 DelaySlopeModule* slopeModules[] = { &together.slopes[0], &together.slopes[1] };
                 float* slopeOutputs[] = { actual[0][0], actual[1][0] };
                 EnvelopeGenerator* envelopeModules[4];
@@ -140,7 +149,7 @@ TEST (RampLanes, SideBySideStepsPutOutWhatEachModuleAloneDoes)
                 lanes.Run (slopeModules, slopeOutputs, 2, envelopeModules, envelopeOutputs, envelopeInverted, 4, length);
 
                 for (size_t m = 0; m < 6; ++m)
-                    for (size_t half = 0; half < 2; ++half)
+                    for (size_t half = 0; half < (m < 2 ? 1u : 2u); ++half)
                         ASSERT_EQ (std::memcmp (expected[m][half], actual[m][half], sizeof (float) * (size_t) length), 0)
                             << "module " << m << (half == 0 ? " output" : " inverted output") << ", stretch " << stretch;
 
