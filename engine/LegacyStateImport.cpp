@@ -167,20 +167,13 @@ void ApplyMidiOutput (MidiOutManager& manager, const LegacyPatch& patch)
         const auto names = manager.GetDeviceNames();
 
         // Unlike the current form, a name this computer does not know keeps the current selection.
-        if (patch.deviceId >= names.size() && patch.deviceName.isEmpty())
+        if ((patch.deviceId >= names.size() && patch.deviceName.isEmpty()) || patch.deviceName == hostDeviceName)
         {
-            manager.SelectDevice (names.size());
-        }
-        else if (patch.deviceName == hostDeviceName)
-        {
-            manager.SelectDevice (names.size());
+            manager.SelectHost();
         }
         else
         {
-            const int index = names.indexOf (patch.deviceName);
-
-            if (index >= 0)
-                manager.SelectDevice (index);
+            manager.SelectDeviceNamed (patch.deviceName, MidiOutManager::UnknownName::keepsSelection);
         }
 
         manager.SetChannel (patch.channel);

@@ -14,11 +14,26 @@ bool MessageThreadCall::RunWithin (std::function<void()> function, int timeoutMs
     return Call (std::move (function), juce::jmax (0, timeoutMs));
 }
 
-bool MessageThreadCall::Call (std::function<void()> function, int timeoutMs)
+bool MessageThreadCall::Post (std::function<void()> function)
+{
+    if (MayRunHere())
+    {
+        function();
+        return true;
+    }
+
+    return juce::MessageManager::callAsync (std::move (function));
+}
+
+bool MessageThreadCall::MayRunHere()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
+}
 
-    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
+bool MessageThreadCall::Call (std::function<void()> function, int timeoutMs)
+{
+    if (MayRunHere())
     {
         function();
         return true;

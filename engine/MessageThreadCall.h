@@ -2,7 +2,7 @@
 
 #include <functional>
 
-// "Run this on the message thread and wait", in one place.
+// "Run this on the message thread and wait" (or "... and don't wait"), in one place.
 //
 // Threads: any. The function runs directly on the calling thread when that thread may already do
 // message-thread work: it is the message thread, it holds the message manager's lock (waiting for
@@ -18,6 +18,13 @@ public:
     // Waits at most timeoutMs. False when the function has not run by then; it may still run later
     // on the message thread, so it must own (or guard the lifetime of) everything it touches.
     static bool RunWithin (std::function<void()> function, int timeoutMs);
+
+    // Runs it here when this thread may, otherwise posts it and returns at once. False when it could
+    // not be posted; a posted function must own (or guard the lifetime of) everything it touches.
+    static bool Post (std::function<void()> function);
+
+    // Whether this thread may do message-thread work itself (see above).
+    static bool MayRunHere();
 
 private:
     static bool Call (std::function<void()> function, int timeoutMs);

@@ -36,7 +36,24 @@ MidiOutManager::MidiOutManager (double initialSampleRate)
 
 MidiOutManager::~MidiOutManager()
 {
+    // Waits for a posted call that is running on the message thread; any still queued then does nothing.
+    {
+        const std::lock_guard<std::mutex> lock (lifetime->lock);
+        lifetime->alive = false;
+    }
+
     ClearSelection();
+}
+
+std::function<void()> MidiOutManager::WhileAlive (std::function<void()> function) const
+{
+    return [token = lifetime, function = std::move (function)]
+    {
+        const std::lock_guard<std::mutex> lock (token->lock);
+
+        if (token->alive)
+            function();
+    };
 }
 
 //==============================================================================
@@ -45,8 +62,17 @@ void MidiOutManager::RefreshDeviceNamesOnce()
     if (deviceNamesRead.load (std::memory_order_acquire))
         return;
 
-    MessageThreadCall::Run ([this] { ReadDeviceNames(); });
-    deviceNamesRead.store (true, std::memory_order_release);
+    if (MessageThreadCall::MayRunHere())
+    {
+        ReadDeviceNamesOnce();
+        return;
+    }
+
+    // Asked once: a later call while the list is still on its way does not wait again.
+    if (deviceNamesRequested.exchange (true))
+        return;
+
+    MessageThreadCall::RunWithin (WhileAlive ([this] { ReadDeviceNamesOnce(); }), deviceNamesWaitMs);
 }
 
 juce::StringArray MidiOutManager::GetDeviceNames()
@@ -56,17 +82,40 @@ juce::StringArray MidiOutManager::GetDeviceNames()
     return deviceNames;
 }
 
-void MidiOutManager::ReadDeviceNames()
+void MidiOutManager::ReadDeviceNamesOnce()
 {
+    if (const auto resolution = ReadDeviceNames())
+        ResolvePendingName (resolution->name, resolution->names, resolution->generation);
+}
+
+std::optional<MidiOutManager::PendingResolution> MidiOutManager::ReadDeviceNames()
+{
+    const std::lock_guard<std::mutex> reading (readLock);
+
+    if (deviceNamesRead.load (std::memory_order_acquire))
+        return std::nullopt;
+
     const auto infos = juce::MidiOutput::getAvailableDevices();
     juce::StringArray names;
 
     for (const auto& info : infos)
         names.add (info.name);
 
-    const std::lock_guard<std::mutex> lock (namesLock);
-    deviceInfos = infos;
-    deviceNames = names;
+    // The stored name waiting for the list is taken in the same step as the list is published, so a
+    // name stored from now on finds the list instead of waiting.
+    std::optional<juce::String> pending;
+    juce::uint32 generation = 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (namesLock);
+        deviceInfos = infos;
+        deviceNames = names;
+        deviceNamesRead.store (true, std::memory_order_release);
+        pending.swap (pendingName);
+        generation = selectionGeneration.load();
+    }
+
+    return pending.has_value() ? std::optional<PendingResolution> ({ *pending, names, generation }) : std::nullopt;
 }
 
 int MidiOutManager::NumDeviceNames() const
@@ -75,8 +124,22 @@ int MidiOutManager::NumDeviceNames() const
     return deviceNames.size();
 }
 
+void MidiOutManager::ForgetPendingName()
+{
+    const std::lock_guard<std::mutex> lock (namesLock);
+    pendingName.reset();
+}
+
 void MidiOutManager::ClearSelection()
 {
+    ForgetPendingName();
+    const std::lock_guard<std::mutex> lock (selectionLock);
+    ClearSelectionLocked();
+}
+
+void MidiOutManager::ClearSelectionLocked()
+{
+    selectionGeneration.fetch_add (1);
     deviceIndex.store (-1, std::memory_order_relaxed);
     sendToHost.store (false, std::memory_order_relaxed);
     sender.Close();
@@ -84,13 +147,43 @@ void MidiOutManager::ClearSelection()
 
 void MidiOutManager::SelectDevice (int index)
 {
-    ClearSelection();
+    ForgetPendingName();
+    SelectIndex (index);
+}
+
+void MidiOutManager::SelectHost()
+{
+    ForgetPendingName();
+    SelectIndex (hostChoice);
+}
+
+void MidiOutManager::SelectIndex (int index, std::optional<juce::uint32> generation)
+{
     const int numNames = NumDeviceNames();
+    const std::lock_guard<std::mutex> lock (selectionLock);
+
+    if (generation.has_value() && *generation != selectionGeneration.load())
+        return;
+
+    ClearSelectionLocked();
+
+    if (index == hostChoice)
+        index = numNames;
 
     if (index >= 0 && index < numNames)
     {
         deviceIndex.store (index, std::memory_order_relaxed);
-        MessageThreadCall::Run ([this] { OpenSelectedDevice(); });
+        const auto opening = selectionGeneration.load();
+
+        // Off the message thread the device opens later; the audio thread sends only once it is open.
+        if (MessageThreadCall::MayRunHere())
+            OpenSelectedDevice (opening);
+        else
+            MessageThreadCall::Post (WhileAlive ([this, opening]
+                                                 {
+                                                     const std::lock_guard<std::mutex> posted (selectionLock);
+                                                     OpenSelectedDevice (opening);
+                                                 }));
     }
     else if (index == numNames)
     {
@@ -98,8 +191,51 @@ void MidiOutManager::SelectDevice (int index)
     }
 }
 
-void MidiOutManager::OpenSelectedDevice()
+void MidiOutManager::SelectDeviceNamed (const juce::String& name, UnknownName unknownName)
 {
+    RefreshDeviceNamesOnce();
+
+    // The host first: while the name waits, and for good when no device has it.
+    if (unknownName == UnknownName::selectsHost)
+        SelectHost();
+    else
+        ForgetPendingName();
+
+    juce::StringArray names;
+    juce::uint32 generation = 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (namesLock);
+
+        if (! deviceNamesRead.load (std::memory_order_acquire))
+        {
+            pendingName = name;
+            return;
+        }
+
+        names = deviceNames;
+        generation = selectionGeneration.load();
+    }
+
+    ResolvePendingName (name, names, generation);
+}
+
+void MidiOutManager::ResolvePendingName (const juce::String& name, const juce::StringArray& names, juce::uint32 generation)
+{
+    // A name no device has leaves what was in effect when it was stored (the host, where its rule says
+    // so): nothing has been selected since, or the generation would have moved on.
+    const int index = names.indexOf (name);
+
+    if (index >= 0)
+        SelectIndex (index, generation);
+}
+
+// Called with selectionLock held.
+void MidiOutManager::OpenSelectedDevice (juce::uint32 generation)
+{
+    if (generation != selectionGeneration.load())
+        return;
+
     const int index = deviceIndex.load (std::memory_order_relaxed);
     juce::String identifier;
 
@@ -131,6 +267,13 @@ int MidiOutManager::GetDeviceIndex() const
 
 juce::String MidiOutManager::GetDeviceName() const
 {
+    {
+        const std::lock_guard<std::mutex> lock (namesLock);
+
+        if (pendingName.has_value())
+            return *pendingName;
+    }
+
     if (sendToHost.load (std::memory_order_relaxed))
         return hostDeviceName;
 

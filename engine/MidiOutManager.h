@@ -7,8 +7,11 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // Turns the four VCA outputs into MIDI: owns the four output targets (target n - 1 belongs to VCA n),
 // knows the system's MIDI output devices, sends to one open device or to the host ("MIDI2HOST", the
@@ -17,10 +20,19 @@
 //
 // Threads: the setters and getters run on the message thread or on the host thread that saves or
 // restores the state; SetSampleRate and RefreshDeviceNamesOnce on the host thread that prepares playback;
-// SetTargetValue, GenerateMidiForSample, GenerateMidiForValues, IsTargetActive, IsAudioCvMode and
-// FlushToDevice on the audio thread, which never locks, allocates or waits: every value it reads is a
-// relaxed atomic, templates are read through MidiOutTarget::TemplateReader and the device only through the
-// sender's message ring.
+// SetTargetValue, GenerateMidiForSample, GenerateMidiForValues, GenerateMidiForRun, SendsToDevice,
+// IsTargetActive, IsAudioCvMode and FlushToDevice on the audio thread, which never locks, allocates or
+// waits: every value it reads is a relaxed atomic, templates are read through
+// MidiOutTarget::TemplateReader and the device only through the sender's message ring.
+//
+// The device list is read and devices are opened on the message thread. There (and on a thread holding
+// the message manager's lock, or where no message manager exists) every call takes effect before it
+// returns. A host thread never waits for the message thread without bound, as a host may hold its message
+// thread waiting for that very thread (a project loading on a worker): opening a device is posted, and
+// reading the device list waits at most deviceNamesWaitMs, once; a stored device name that cannot be
+// resolved before the list arrives waits in the manager and is resolved on the message thread when it does.
+// Everything posted holds only a shared lifetime token, so it does nothing once the manager is gone; the
+// destructor waits at most for one such call that is running.
 class MidiOutManager
 {
 public:
@@ -40,14 +52,33 @@ public:
     explicit MidiOutManager (double sampleRate);
     ~MidiOutManager();
 
+    // The longest a host thread waits for the message thread to read the device list.
+    static constexpr int deviceNamesWaitMs = 300;
+
     //==========================================================================
     // Devices
+    // Reads the device list the first time (see the threads above); later calls do nothing.
     void RefreshDeviceNamesOnce();
+    // The devices' names; empty while the list has not been read (only ever so off the message thread).
     juce::StringArray GetDeviceNames();
-    // Selects device `index`, the host (index = number of devices) or nothing (any other index).
+    // Selects device `index`, the host (index = number of devices) or nothing (any other index). A stored
+    // name still waiting for the device list is forgotten: the later choice wins.
     void SelectDevice (int index);
-    // The number of devices when the host is selected, otherwise the device index (-1 for none).
+    // SelectDevice of the host, whether or not the device list has been read.
+    void SelectHost();
+
+    // What a stored device name that this computer does not have selects.
+    enum class UnknownName { selectsHost, keepsSelection };
+    // Selects the device of this exact name. UnknownName::selectsHost selects the host at once and keeps
+    // it for a name that is not found. Before the device list is read, the name waits and is resolved when
+    // the list arrives; meanwhile GetDeviceName reports it, so that a state saved then keeps it.
+    void SelectDeviceNamed (const juce::String& name, UnknownName unknownName);
+
+    // The number of devices when the host is selected, otherwise the device index (-1 for none): always
+    // the selection in effect, also while a stored name waits.
     int GetDeviceIndex() const;
+    // A stored name that waits for the device list, else the selected device's name, "MIDI2HOST" for the
+    // host, and empty for none or audio CV.
     juce::String GetDeviceName() const;
 
     //==========================================================================
@@ -184,9 +215,35 @@ private:
         std::atomic<bool> active { false };
     };
 
-    void ReadDeviceNames();
-    void OpenSelectedDevice();
+    // Shared with every call posted to the message thread, which runs only while the manager is alive.
+    struct Lifetime
+    {
+        std::mutex lock;
+        bool alive = true;
+    };
+
+    // A waiting name taken when the list arrived, with the selection generation of that moment.
+    struct PendingResolution
+    {
+        juce::String name;
+        juce::StringArray names;
+        juce::uint32 generation;
+    };
+
+    // For SelectIndex: the host, whatever the number of devices by then.
+    static constexpr int hostChoice = std::numeric_limits<int>::max();
+
+    std::function<void()> WhileAlive (std::function<void()> function) const;
+
+    void ReadDeviceNamesOnce();
+    std::optional<PendingResolution> ReadDeviceNames();
+    // Selects `index` unless another selection was made since `generation` was read (none: in any case).
+    void SelectIndex (int index, std::optional<juce::uint32> generation = std::nullopt);
+    void ResolvePendingName (const juce::String& name, const juce::StringArray& names, juce::uint32 generation);
+    void OpenSelectedDevice (juce::uint32 generation);
     void ClearSelection();
+    void ClearSelectionLocked();
+    void ForgetPendingName();
     int NumDeviceNames() const;
     void UpdateSamplesPerMessage();
 
@@ -205,12 +262,22 @@ private:
     void MixIntoChecksum (juce::uint8 byte) noexcept;
     juce::uint8 TakeChecksumByte() noexcept;
 
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
     std::atomic<int> deviceIndex { -1 };
     MidiDeviceSender sender;
-    // The names and identifiers of the output devices, read once; shared by the threads that select.
+    // Serialises selecting, clearing and opening (never taken by the audio thread). The generation
+    // counts selections, so that a posted opening or a late name resolution gives way to a later choice.
+    std::mutex selectionLock;
+    std::atomic<juce::uint32> selectionGeneration { 0 };
+    // Serialises reading the device list.
+    std::mutex readLock;
+    // The names and identifiers of the output devices, read once, and a stored name waiting for them;
+    // shared by the threads that select.
     mutable std::mutex namesLock;
     juce::StringArray deviceNames;
     juce::Array<juce::MidiDeviceInfo> deviceInfos;
+    std::optional<juce::String> pendingName;
+    std::atomic<bool> deviceNamesRequested { false };
     std::array<TargetEntry, numTargets> targets;
     std::atomic<int> outMode { outController };
     // Messages for the open device, collected during a block (audio thread only).

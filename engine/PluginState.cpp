@@ -171,17 +171,7 @@ void ApplyMidiOutput (MidiOutManager& manager, const MidiOutputSettings& setting
     {
         // The host first, then a device of the stored name if this computer has one: a state moves
         // between computers by device name, and an unknown name falls back to the host.
-        const auto names = manager.GetDeviceNames();
-        manager.SelectDevice (names.size());
-
-        for (int i = 0; i < names.size(); ++i)
-        {
-            if (names[i] == settings.deviceName)
-            {
-                manager.SelectDevice (i);
-                break;
-            }
-        }
+        manager.SelectDeviceNamed (settings.deviceName, MidiOutManager::UnknownName::selectsHost);
 
         manager.SetChannel (settings.channel);
 
