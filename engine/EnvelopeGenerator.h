@@ -165,7 +165,6 @@ private:
 
     void DeriveSegments() noexcept;
 
-
     float output = 0.0f;
     float invertedOutput = 0.0f;
     int state = idle;

@@ -88,7 +88,7 @@ public:
 
     friend void ProcessLfo (LfoModule&, double ppq, double tempo, double denominator) noexcept;
     friend double ProcessLfoRun (LfoModule&, double ppq, double ppqPerSample, double tempo, double denominator,
-                               const float* fmValues, float* outputs, int numSamples) noexcept;
+                                 const float* fmValues, float* outputs, int numSamples) noexcept;
 
 private:
     // FM input x amount x 4 gives octaves; ordinary inputs (-1..1) stay within 4. A runaway input (a
@@ -468,7 +468,7 @@ inline void ProcessLfo (LfoModule& lfo, double ppq, double tempo, double denomin
 // receives the output after each step. Returns the position after the last step: ppq with ppqPerSample
 // added once per step, as the caller would add it. Audio thread, after BeginBlock.
 inline double ProcessLfoRun (LfoModule& lfo, double ppq, double ppqPerSample, double tempo, double denominator,
-                           const float* fmValues, float* outputs, int numSamples) noexcept
+                             const float* fmValues, float* outputs, int numSamples) noexcept
 {
     // A position that moves back (or by no number), or an FM input without its values: one step at a
     // time, reading the routed input, which may be this LFO's own output.
