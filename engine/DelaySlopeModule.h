@@ -52,20 +52,13 @@ public:
         if (GetRamp (ramp))
         {
             float v = value;
+            i = ramp.Run (v, outputs, 0, numSamples);
 
-            for (; i < numSamples; ++i)
+            if (ramp.Ends (v))
             {
-                v = ramp.Step (v);
-
-                if (ramp.Ends (v))
-                {
-                    v = ramp.endValue;
-                    outputs[i++] = v;
-                    EndRamp();
-                    break;
-                }
-
-                outputs[i] = v;
+                v = ramp.endValue;
+                outputs[i - 1] = v;
+                EndRamp();
             }
 
             value = v;

@@ -70,22 +70,18 @@ public:
                 break;
             }
 
-            for (; i < numSamples; ++i)
+            const int first = i;
+            i = ramp.Run (level, outputs, i, numSamples);
+
+            if (ramp.Ends (level))
             {
-                level = ramp.Step (level);
-
-                if (ramp.Ends (level))
-                {
-                    level = ramp.endValue;
-                    EndRamp();
-                    outputs[i] = level;
-                    invertedOutputs[i++] = -level;
-                    break;
-                }
-
-                outputs[i] = level;
-                invertedOutputs[i] = -level;
+                level = ramp.endValue;
+                outputs[i - 1] = level;
+                EndRamp();
             }
+
+            for (int j = first; j < i; ++j)
+                invertedOutputs[j] = -outputs[j];
         }
 
         SetLevel (level);

@@ -22,4 +22,24 @@ struct Ramp
 
     float Step (float level) const noexcept { return FlushTiny ((float) ((double) level * coef + base)); }
     bool Ends (float level) const noexcept { return level >= endsAtOrAbove || endsAtOrBelow >= level; }
+
+    // Steps level from sample i on, outputs[i] receiving each new level, to numSamples or through the step
+    // at which the ramp ends (that level is left for the caller to replace by endValue). Returns the sample
+    // after the last stepped.
+    int Run (float& level, float* outputs, int i, int numSamples) const noexcept
+    {
+        float x = level;
+
+        while (i < numSamples)
+        {
+            x = Step (x);
+            outputs[i++] = x;
+
+            if (Ends (x))
+                break;
+        }
+
+        level = x;
+        return i;
+    }
 };

@@ -55,7 +55,9 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
     const int numModules = numSlopes + numEnvelopes;
     Lane lanes[maxLanes];
 
-    // Modules numbered slopes first; what each puts out and where (a slope has no inverted output).
+    // Modules numbered slopes first: fn applied to module m, and what it puts out where (a slope has no
+    // inverted output). Slopes and envelopes answer the same calls.
+    const auto with = [&] (int m, auto&& fn) { return m < numSlopes ? fn (*slopes[m]) : fn (*envelopes[m - numSlopes]); };
     const auto outputsOf = [&] (int m) { return m < numSlopes ? slopeOutputs[m] : envelopeOutputs[m - numSlopes]; };
     const auto invertedOf = [&] (int m) { return m < numSlopes ? nullptr : envelopeInvertedOutputs[m - numSlopes]; };
 
@@ -63,7 +65,7 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
     float levels[maxLanes];
 
     for (int m = 0; m < numModules; ++m)
-        levels[m] = m < numSlopes ? slopes[m]->GetOutput() : envelopes[m - numSlopes]->GetOutput();
+        levels[m] = with (m, [] (auto& module) { return module.GetOutput(); });
 
     bool holding[maxLanes] {};
 
@@ -79,7 +81,7 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
                 continue;
 
             Ramp ramp;
-            const bool inRamp = m < numSlopes ? slopes[m]->GetRamp (ramp) : envelopes[m - numSlopes]->GetRamp (ramp);
+            const bool inRamp = with (m, [&ramp] (auto& module) { return module.GetRamp (ramp); });
             HeldRows& rows = heldRows[(size_t) m];
 
             if (inRamp)
@@ -90,8 +92,7 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
                 continue;
             }
 
-            const float level = m < numSlopes ? slopes[m]->GetHeldLevel (levels[m])
-                                              : envelopes[m - numSlopes]->GetHeldLevel (levels[m]);
+            const float level = with (m, [held = levels[m]] (auto& module) { return module.GetHeldLevel (held); });
             levels[m] = level;
             holding[m] = true;
 
@@ -140,11 +141,7 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
                 lane.level = lane.ramp.endValue;
                 lane.outputs[next - 1] = lane.level;
                 lane.invertedOutputs[next - 1] = -lane.level;
-
-                if (m < numSlopes)
-                    slopes[m]->EndRamp();
-                else
-                    envelopes[m - numSlopes]->EndRamp();
+                with (m, [] (auto& module) { module.EndRamp(); });
             }
 
             levels[m] = lane.level;
@@ -154,10 +151,5 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
     }
 
     for (int m = 0; m < numModules; ++m)
-    {
-        if (m < numSlopes)
-            slopes[m]->SetLevel (levels[m]);
-        else
-            envelopes[m - numSlopes]->SetLevel (levels[m]);
-    }
+        with (m, [level = levels[m]] (auto& module) { module.SetLevel (level); });
 }
