@@ -44,6 +44,7 @@ mkdir -p "$HOME"
 export LV2_PATH="$build_dir/plugins/LV2:/usr/lib/lv2"
 export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="olvarin-bench-$$"
 
+python3 "$here/../tests/hosts/jack_registry.py" sweep || true
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 pids+=("$!")
 disown

@@ -28,21 +28,42 @@ start_background() { # name, command...: runs the command in the background, out
     started_pids+=("$!")
 }
 
-stop_started() {
+stop_pid() { # pid, seconds: ends the process, forcibly when it has not ended cleanly in time
+    kill "$1" 2> /dev/null || true
+    for _ in $(seq $(($2 * 5))); do kill -0 "$1" 2> /dev/null || break; sleep 0.2; done
+    kill -9 "$1" 2> /dev/null || true
+    wait "$1" 2> /dev/null || true
+}
+
+stop_started() { # one after the other, newest first: clients are gone before their server ends
     local i
-    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
-        kill "${started_pids[$i]}" 2> /dev/null || true
-    done
-    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do
-        # Give each a moment to end cleanly, then force it.
-        for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "${started_pids[$i]}" 2> /dev/null || break; sleep 0.2; done
-        kill -9 "${started_pids[$i]}" 2> /dev/null || true
-    done
+    for ((i = ${#started_pids[@]} - 1; i >= 0; i--)); do stop_pid "${started_pids[$i]}" 5; done
     started_pids=()
+}
+
+# A JACK server with the dummy driver, named $JACK_DEFAULT_SERVER, kept apart from started_pids so
+# that it outlives the clients stopped between steps. It must end cleanly (stop_jackd): a server
+# killed outright keeps its slot in JACK's registry of running servers.
+jackd_pid=""
+start_jackd() { # jackd driver arguments...
+    [ -z "$jackd_pid" ] || fail "a JACK server is already running"
+    python3 "$HOSTS_DIR/jack_registry.py" sweep || true
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy "$@" > "$work/jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
+    jackd_pid=$!
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.2; done
+    fail "the JACK server did not start"
+}
+
+stop_jackd() {
+    [ -n "$jackd_pid" ] || return 0
+    stop_pid "$jackd_pid" 10
+    jackd_pid=""
 }
 
 finish() { # exit status
     stop_started
+    stop_jackd
     [ "$1" -eq 0 ] || dump_logs
     [ -n "${KEEP_HOST_TEST_FILES:-}" ] || rm -rf "$work"
     exit "$1"

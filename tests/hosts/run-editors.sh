@@ -60,16 +60,15 @@ fi
 if [ -n "${OLVARIN_EDITORS_SKIP_JALV:-}" ]; then
     :
 elif command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
-    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="olvarin-editors-$$"
-    start_background jackd jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024
-    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
-    jack_lsp > /dev/null 2>&1 || fail "the JACK server did not start"
+    export JACK_DEFAULT_SERVER="olvarin-editors-$$"
+    start_jackd -r 48000 -p 1024
     start_background jalv jalv.gtk3 -n olv-editor "$(uri_of Olvarin7391)"
     origin=$(wait_for_editor "$work/jalv.png" 30) || fail "jalv shows no editor"
     read -r ox oy <<< "$origin"
     log "jalv: editor at $ox,$oy"
     check_view_buttons "$work/jalv" "$ox" "$oy"
     stop_started
+    stop_jackd
 else
     log "jalv: SKIPPED (jalv.gtk3 or jackd not installed)"
 fi
@@ -93,8 +92,7 @@ ardour_editor() { # format
         timeout 180 ardour7-lua "$HOSTS_DIR/ardour-session.lua" > "$work/$session-create.log" 2>&1 \
         || fail "$format: ardour7-lua could not make the session"
 
-    start_background "jackd-$session" jackd --no-realtime -d dummy -r 48000 -p 1024
-    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
+    start_jackd -r 48000 -p 1024
     start_background "$session" ardour -n -a "$work/$session"
 
     # The first start asks for the audio system; later starts reuse it and open the session directly.
@@ -137,6 +135,7 @@ ardour_editor() { # format
         || fail "$format: the saved state does not hold the view chosen with the mouse"
     log "Ardour $format: the view chosen with the mouse is in the saved state"
     stop_started
+    stop_jackd
 }
 
 if command -v ardour > /dev/null && command -v ardour7-lua > /dev/null && command -v jackd > /dev/null; then

@@ -12,15 +12,12 @@ need_programs jackd jalv jack_lsp jack_connect jack_midi_dump jack_transport jac
 make_workdir
 copy_lv2_bundles "$build_dir"
 
-export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 export JACK_DEFAULT_SERVER="olvarin-hosts-$$"
 
 # A long period leaves a loaded machine time to finish each cycle (the server runs without real-time
 # scheduling); the checker also copes with the odd overrun.
 period=1024
-start_background jackd jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p $period
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.2; done
-jack_lsp > /dev/null 2>&1 || fail "the JACK server did not start"
+start_jackd -r 48000 -p $period
 
 wait_for_port() { # port, seconds
     for _ in $(seq $(($2 * 5))); do jack_lsp 2> /dev/null | grep -qx "$1" && return 0; sleep 0.2; done
@@ -28,13 +25,6 @@ wait_for_port() { # port, seconds
 }
 
 transport() { timeout 10 sh -c "echo $1 | jack_transport" > /dev/null 2>&1 || fail "jack_transport $1"; }
-
-stop_pid() { # ends one of our background processes, forcibly when it does not end within 2 s
-    kill "$1" 2> /dev/null || true
-    for _ in $(seq 10); do kill -0 "$1" 2> /dev/null || break; sleep 0.2; done
-    kill -9 "$1" 2> /dev/null || true
-    wait "$1" 2> /dev/null || true
-}
 
 # Captures the plug-in's MIDI output into $work/<name>.dump while the given commands run.
 capture() { # client, name, commands...
@@ -46,7 +36,7 @@ capture() { # client, name, commands...
     jack_connect "$client:out" "$name:input"
     "$@"
     sleep 0.3
-    stop_pid $pid
+    stop_pid $pid 2
 }
 
 rolling_then_stop() { transport play; sleep 2.3; transport stop; sleep 0.4; }
@@ -85,10 +75,10 @@ for build in "${BUILDS[@]}"; do
         failures=$((failures + 1))
     fi
 
-    stop_pid $seq_pid
+    stop_pid $seq_pid 2
     kill $jalv_pid 2> /dev/null || true
     echo >&3
-    stop_pid $jalv_pid
+    stop_pid $jalv_pid 2
     exec 3>&-
     transport "locate 0"
 done

@@ -46,9 +46,6 @@ standalone="$build_dir/plugins/Standalone/Olvarin7391"
 [ -x "$standalone" ] || fail "no Standalone build at $standalone"
 
 make_workdir
-# The JACK server lives across hosts and scales; it ends with the script, whatever the outcome.
-jack_started=""
-trap 'status=$?; [ -n "$jack_started" ] && kill "$jack_started" 2> /dev/null; finish $status' EXIT
 copy_lv2_bundles "$build_dir"
 settings="$HOME/.config/Quorvane/OV7391.xml"
 mkdir -p "$(dirname "$settings")"
@@ -143,13 +140,11 @@ check_or_update() { # host, scale
     fi
 }
 
+# The JACK server lives across hosts and scales; it ends with the script, whatever the outcome.
 start_jack() {
-    [ -n "$jack_started" ] && return 0
-    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="olvarin-shots-$$"
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 > "$work/jackd.log" 2>&1 &
-    jack_started=$!
-    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.2; done
-    fail "the JACK server did not start"
+    [ -n "$jackd_pid" ] && return 0
+    export JACK_DEFAULT_SERVER="olvarin-shots-$$"
+    start_jackd -r 48000 -p 1024
 }
 
 have_jalv=""
