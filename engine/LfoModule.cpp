@@ -132,6 +132,12 @@ void LfoModule::BeginBlock() noexcept
     oscillator.SetTable (userTable != nullptr ? userTable : sineTable);
     oscillator.BeginBlock();
 
+    // What the FM input last taken gave holds for the same input while the amount and the way it bends
+    // (locked or free) stay: only then may this block's first step take it as seen. (A block without FM
+    // forgets it.)
+    const bool wasLocked = locked;
+    const float previousFmAmount = blockFmAmount;
+
     const int currentMode = mode.load (relaxed);
     locked = currentMode == modeSync || currentMode == modeRatio;
     blockRetriggerMode = retriggerMode.load (relaxed);
@@ -143,7 +149,9 @@ void LfoModule::BeginBlock() noexcept
     fmActive = blockFmInput != nullptr && blockFmAmount != 0.0f;
     currentSign = lastSign.load (relaxed);
 
-    fm.inputSeen = std::numeric_limits<float>::quiet_NaN();
+    if (! (fmActive && locked == wasLocked && blockFmAmount == previousFmAmount))
+        fm.inputSeen = std::numeric_limits<float>::quiet_NaN();
+
     tempoTaken = false;
 
     if (! fmActive)

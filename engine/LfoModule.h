@@ -121,7 +121,7 @@ private:
     // last change (NaN: none yet) and the factor in force.
     struct FmState
     {
-        // NaN at the start of a block, whose amount and mode may be new.
+        // NaN when the next input must be taken afresh (a new amount or mode, FM off).
         float inputSeen = std::numeric_limits<float>::quiet_NaN();
         double octaves = std::numeric_limits<double>::quiet_NaN();
         double factorOfOctaves = 1.0;

@@ -310,7 +310,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
         }
     };
 
-    // The VCA values of sample i on their way out: MIDI, or audio CV collected and added a chunk at a time.
+    // The VCA values of sample i on their way out: MIDI, or audio CV collected and written a chunk at a time.
     const auto emit = [&] (int i, const float* values)
     {
         if (! audioCvMode)
@@ -422,25 +422,31 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
 
 void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer)
 {
-    // Output channels that carry no input hold whatever the wrapper left in them; the CV values are
-    // added onto silence, never onto the previous block.
+    // Output channels that carry no input hold whatever the wrapper left in them: each block they start
+    // silent, and the CV writes only the samples it puts out.
     const int inputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+    // Straight into the channels: the buffer's own clear takes two calls for each.
+    float* const* const channels = buffer.getArrayOfWritePointers();
 
     for (int channel = inputs; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+        std::fill_n (channels[channel], numSamples, 0.0f);
 }
 
 OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const juce::AudioBuffer<float>& buffer) const
 {
     CvChannels channels;
     const int numBuses = juce::jmin (getBusCount (false), 5);
+    // Each bus's channels follow those of the buses before it.
+    int first = numBuses > 0 ? getChannelCountOfBus (false, 0) : 0;
 
     for (int bus = 1; bus < numBuses; ++bus)
     {
-        const int first = getChannelIndexInProcessBlockBuffer (false, bus, 0);
-        const int end = juce::jmin (first + getChannelCountOfBus (false, bus), buffer.getNumChannels());
+        const int count = getChannelCountOfBus (false, bus);
+        const int end = juce::jmin (first + count, buffer.getNumChannels());
         channels.first[bus - 1] = first;
         channels.count[bus - 1] = juce::jmax (0, end - first);
+        first += count;
     }
 
     return channels;
@@ -454,15 +460,15 @@ void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int 
         if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive ((int) k))
             continue;
 
-        const float* const values = vcaValues[k];
+        const float* __restrict const values = vcaValues[k];
 
         // The VCA's 0..1 becomes -1..1.
         for (int channel = channels.first[k]; channel < channels.first[k] + channels.count[k]; ++channel)
         {
-            float* const samples = buffer.getWritePointer (channel, start);
+            float* __restrict const samples = buffer.getWritePointer (channel, start);
 
             for (int i = 0; i < length; ++i)
-                samples[i] += 2.0f * values[i] - 1.0f;
+                samples[i] = 2.0f * values[i] - 1.0f;
         }
     }
 }

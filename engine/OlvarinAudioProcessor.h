@@ -141,8 +141,9 @@ private:
         int count[4] {};
     };
     CvChannels FindCvChannels (const juce::AudioBuffer<float>&) const;
-    // Only while audio CV output is allowed and selected: adds the VCA values of samples start .. start +
-    // length - 1 (vcaValues[k][i] for VCA k at sample start + i) to the VCA buses as -1..1.
+    // Only while audio CV output is allowed and selected: writes the VCA values of samples start .. start +
+    // length - 1 (vcaValues[k][i] for VCA k at sample start + i) into the VCA buses as -1..1. vcaValues
+    // never point into the buffer.
     void WriteAudioCv (juce::AudioBuffer<float>&, int start, int length, const float* const* vcaValues,
                        const CvChannels&);
     void ClearCvBuses (juce::AudioBuffer<float>&);

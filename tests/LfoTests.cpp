@@ -323,6 +323,31 @@ TEST_F (Lfo, FmInFreeModeScalesTheFrequency)
     EXPECT_NEAR (Run (Lfo2(), 1200), 1.0, tableTolerance);
 }
 
+// An input that holds from one block to the next bends the rate anew when the way it bends changes:
+// whole octaves once locked, the exact power once free.
+TEST_F (Lfo, HeldFmInputIsTakenAfreshWhenTheModeChanges)
+{
+    float fm = 0.2f;
+    Lfo1().SetFmInput (&fm);
+    Set ("LFO1:FmAmount", 0.55f);   // amount 0.1: 0.08 octaves free, one whole octave locked
+
+    const double freeHz = 10.0 * std::pow (2.0, 0.08);
+
+    // Free, then locked: the cycle of one bar halves.
+    SetChoice ("LFO1:Mode", 0);
+    Set ("LFO1:Rate", 0.5f);        // 10 Hz
+    StopAndRestart();
+    EXPECT_NEAR (Run (Lfo1(), 75), Sine (75.0 * freeHz / sampleRate), tableTolerance);
+    SyncOneBar();
+    EXPECT_NEAR (OutputAt (Lfo1(), 0.5 + 16.0), Sine (Frac (16.5 / 2.0)), tableTolerance);
+
+    // Locked, then free: the exact power again.
+    SetChoice ("LFO1:Mode", 0);
+    Set ("LFO1:Rate", 0.5f);
+    StopAndRestart();
+    EXPECT_NEAR (Run (Lfo1(), 75), Sine (75.0 * freeHz / sampleRate), tableTolerance);
+}
+
 // The FM input as the routing wires it: MIDI controller 1 (source 22) into LFO 1's FM input (route 2).
 TEST_F (Lfo, RoutedControllerBendsTheRate)
 {
