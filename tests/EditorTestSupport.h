@@ -24,15 +24,15 @@ protected:
     {
         CloseEditor();
         host.processor->SetEditorFactory (&OlvarinAudioProcessorEditor::CreateFor);
-        editor.reset (host.processor->createEditorIfNeeded());
-        auto* ours = dynamic_cast<OlvarinAudioProcessorEditor*> (editor.get());
+        openedEditor.reset (host.processor->createEditorIfNeeded());
+        auto* ours = dynamic_cast<OlvarinAudioProcessorEditor*> (openedEditor.get());
         EXPECT_NE (ours, nullptr);
         return *ours;
     }
 
-    void CloseEditor() { editor.reset(); }
+    void CloseEditor() { openedEditor.reset(); }
 
-    OlvarinAudioProcessorEditor& Editor() const { return *dynamic_cast<OlvarinAudioProcessorEditor*> (editor.get()); }
+    OlvarinAudioProcessorEditor& Editor() const { return *dynamic_cast<OlvarinAudioProcessorEditor*> (openedEditor.get()); }
     MainEditorPanel& MainPanel() const { return *Editor().GetMainPanel(); }
 
     // A child of the main panel by its member name ("lfoPanel1", "waveEditorButton", ...).
@@ -64,6 +64,6 @@ protected:
 
     testhome::TempHome home;
     testhost::Host host;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::AudioProcessorEditor> openedEditor;
 };
 } // namespace editortest

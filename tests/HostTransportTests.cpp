@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P (Scripts, HostTransportCases, ::testing::Values (
                     { Position (true, std::nullopt, std::nullopt, std::nullopt, 96000) }, { 120.0, 4, 4.0, true } },
     TransportCase { "NonFiniteTempoReadsAsZero",
                     { Position (true, 1.0, std::numeric_limits<double>::infinity(), 4) }, { 0.0, 4, 1.0, true } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (HostTransport, WithoutPlayHeadRunsFreeFromZeroAt120)
 {

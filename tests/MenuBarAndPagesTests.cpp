@@ -460,7 +460,9 @@ TEST_F (MenusUiTest, ModulePanelShowsEachStateAsItsRowSays)
         }
 
         if (r.showVisible)
+        {
             EXPECT_EQ (view.show->getButtonText(), r.showText) << where;
+        }
     }
 
     // Out of range: stored, nothing else changes.

@@ -34,7 +34,13 @@ TEST (Vst3ProgramList, EveryVst3BuildNamesItsOneProgram)
         auto plugin = formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
         ASSERT_NE (plugin, nullptr) << error;
 
-        auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        plugin->getExtensions (visitor);
+        auto* component = visitor.component;
         ASSERT_NE (component, nullptr);
         Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
         ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &unitInfo), Steinberg::kResultOk);

@@ -13,12 +13,6 @@
 #include <dlfcn.h>
 #include <memory>
 
-namespace juce
-{
-// The framework's entry for the X events of embedded windows (what its event loop calls).
-bool juce_handleXEmbedEvent (ComponentPeer*, void*);
-} // namespace juce
-
 namespace
 {
 // A plain X window of another client, as a hosted plug-in's editor would be; made through Xlib looked
