@@ -425,12 +425,9 @@ void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer)
     // Output channels that carry no input hold whatever the wrapper left in them: each block they start
     // silent, and the CV writes only the samples it puts out.
     const int inputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
-    const int numSamples = buffer.getNumSamples();
-    // Straight into the channels: the buffer's own clear takes two calls for each.
-    float* const* const channels = buffer.getArrayOfWritePointers();
 
     for (int channel = inputs; channel < buffer.getNumChannels(); ++channel)
-        std::fill_n (channels[channel], numSamples, 0.0f);
+        buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
 OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const juce::AudioBuffer<float>& buffer) const
