@@ -1,5 +1,5 @@
-# JUCE's plug-in client (juce_audio_plugin_client) and, for one fault, juce_gui_extra, mended for
-# these builds.
+# JUCE's plug-in client (juce_audio_plugin_client) and, for one fault each, juce_gui_extra and
+# juce_events, mended for these builds.
 #
 # JUCE 7.0.5, as Debian ships it, has faults that reach our plug-ins in real hosts:
 #  - its LV2 wrapper reads every audio input port and writes every audio output port without
@@ -9,7 +9,9 @@
 #    times a second whatever the plug-in does;
 #  - its X11 embedding (how a hosted plug-in's editor is shown on Linux) queues a call that uses the
 #    component after a resize of the embedded window, and makes it even when the component is
-#    deleted before the call runs.
+#    deleted before the call runs;
+#  - its lock on the message thread, taken from another thread, can go on and be destroyed while the
+#    message thread is still signalling it (juce_events).
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
