@@ -54,12 +54,8 @@ public:
             float v = value;
             i = ramp.Run (v, outputs, 0, numSamples);
 
-            if (ramp.Ends (v))
-            {
-                v = ramp.endValue;
-                outputs[i - 1] = v;
+            if (ramp.TakeEnd (v, outputs[i - 1]))
                 EndRamp();
-            }
 
             value = v;
         }

@@ -73,12 +73,8 @@ public:
             const int first = i;
             i = ramp.Run (level, outputs, i, numSamples);
 
-            if (ramp.Ends (level))
-            {
-                level = ramp.endValue;
-                outputs[i - 1] = level;
+            if (ramp.TakeEnd (level, outputs[i - 1]))
                 EndRamp();
-            }
 
             for (int j = first; j < i; ++j)
                 invertedOutputs[j] = -outputs[j];

@@ -24,8 +24,8 @@ struct Ramp
     bool Ends (float level) const noexcept { return level >= endsAtOrAbove || endsAtOrBelow >= level; }
 
     // Steps level from sample i on, outputs[i] receiving each new level, to numSamples or through the step
-    // at which the ramp ends (that level is left for the caller to replace by endValue). Returns the sample
-    // after the last stepped.
+    // at which the ramp ends (that level is left for TakeEnd to replace). Returns the sample after the last
+    // stepped.
     int Run (float& level, float* outputs, int i, int numSamples) const noexcept
     {
         float x = level;
@@ -41,5 +41,17 @@ struct Ramp
 
         level = x;
         return i;
+    }
+
+    // After steps that stopped at the end of the ramp: endValue takes the place of the level that ended it,
+    // in level and in the output it was written to, and the module moves on (true). False while it runs.
+    bool TakeEnd (float& level, float& lastOutput) const noexcept
+    {
+        if (! Ends (level))
+            return false;
+
+        level = endValue;
+        lastOutput = level;
+        return true;
     }
 };

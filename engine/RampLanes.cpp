@@ -136,10 +136,8 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
             Lane& lane = lanes[k];
             const int m = lane.module;
 
-            if (lane.ramp.Ends (lane.level))
+            if (lane.ramp.TakeEnd (lane.level, lane.outputs[next - 1]))
             {
-                lane.level = lane.ramp.endValue;
-                lane.outputs[next - 1] = lane.level;
                 lane.invertedOutputs[next - 1] = -lane.level;
                 with (m, [] (auto& module) { module.EndRamp(); });
             }
