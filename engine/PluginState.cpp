@@ -343,7 +343,7 @@ std::unique_ptr<juce::XmlElement> PluginState::ParseBlob (const void* data, int 
     if (textLength == 0 || textLength > (juce::uint32) (sizeInBytes - blobHeaderBytes))
         return nullptr;
 
-    return UntrustedXml::Parse (juce::String::fromUTF8 (bytes + blobHeaderBytes, (int) textLength), maxBlobBytes);
+    return UntrustedXml::ParseUtf8 (bytes + blobHeaderBytes, textLength, maxBlobBytes);
 }
 
 bool PluginState::Read (OlvarinAudioProcessor& processor, const void* data, int sizeInBytes)

@@ -140,6 +140,14 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::Parse (const juce::String& text,
     return document.getDocumentElement();
 }
 
+std::unique_ptr<juce::XmlElement> UntrustedXml::ParseUtf8 (const char* bytes, size_t numBytes, size_t maxBytes)
+{
+    if (numBytes > maxBytes || ! IsWellFormedUtf8 (bytes, numBytes))
+        return nullptr;
+
+    return Parse (juce::String::fromUTF8 (bytes, (int) numBytes), maxBytes);
+}
+
 std::unique_ptr<juce::XmlElement> UntrustedXml::ParseFile (const juce::File& file, size_t maxBytes)
 {
     if (! file.existsAsFile() || file.getSize() < 0 || (juce::uint64) file.getSize() > maxBytes)
@@ -150,5 +158,14 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::ParseFile (const juce::File& fil
     if (! file.loadFileAsData (content) || content.getSize() > maxBytes)
         return nullptr;
 
-    return Parse (juce::String::createStringFromData (content.getData(), (int) content.getSize()), maxBytes);
+    const auto* bytes = static_cast<const unsigned char*> (content.getData());
+    const auto size = content.getSize();
+
+    // UTF-16 (with its byte order mark) is converted by the framework; anything else is UTF-8, checked
+    // as bytes, after a byte order mark if there is one.
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return Parse (juce::String::createStringFromData (bytes, (int) size), maxBytes);
+
+    const size_t bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+    return ParseUtf8 (reinterpret_cast<const char*> (bytes) + bom, size - bom, maxBytes);
 }

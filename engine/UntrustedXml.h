@@ -21,6 +21,10 @@ public:
     // type or entities, has a processing instruction after its root element starts, has more than
     // maxTags tags, or is longer than maxBytes (UTF-8).
     static std::unique_ptr<juce::XmlElement> Parse (const juce::String& text, size_t maxBytes);
+    // The same for bytes meant as UTF-8, checked before they become a string: the framework's string
+    // takes bytes that are not UTF-8 apart and puts them together again in forms its parser then reads
+    // past the end of.
+    static std::unique_ptr<juce::XmlElement> ParseUtf8 (const char* bytes, size_t numBytes, size_t maxBytes);
     // The same for a file; null when it cannot be read or is larger than maxBytes.
     static std::unique_ptr<juce::XmlElement> ParseFile (const juce::File& file, size_t maxBytes);
 

@@ -361,6 +361,12 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
     auto overlong = text.toStdString();
     overlong.insert (overlong.find ("Version=\"") + 9, "\xf0\x8e\xbe\xbe");
 
+    // Found by fuzzing: a three-byte lead followed by plain letters near the end of a whole state. The
+    // framework's string takes it apart and puts it together again, and its parser then read past the
+    // end of the text.
+    auto cutShort = text.toStdString();
+    cutShort[cutShort.rfind ("Plugin") + 2] = '\xe0';
+
     auto truncated = before;
     truncated.setSize (before.getSize() / 2);
     auto wrongMagic = before;
@@ -382,6 +388,7 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
         { "deep nesting", Envelope (deep) },
         { "not UTF-8", Envelope (notUtf8, sizeof (notUtf8) - 1) },
         { "overlong UTF-8", Envelope (overlong.data(), overlong.size()) },
+        { "three-byte lead before letters", Envelope (cutShort.data(), cutShort.size()) },
         { "instruction before text", Envelope ("<QV_OV7391_PluginPreset Version=\"1.0\"><?xml version=\"1.0\"?>L</QV_OV7391_PluginPreset>") },
     };
 
