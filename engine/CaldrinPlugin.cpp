@@ -91,14 +91,26 @@ CaldrinPlugin::CaldrinPlugin (int wrapperTypeIn)
       fileName (SiblingFileName (wrapperTypeIn)),
       presentWarning (ShowWarningBox)
 {
-    self = this;
 }
 
 CaldrinPlugin::~CaldrinPlugin()
 {
-    // A creation still on its way finds nobody to deliver to.
-    masterReference.clear();
-    UnloadPlugin();
+    // A call running on the message thread finishes first; one still on its way (a creation, say)
+    // then finds nobody to deliver to.
+    lifetime.End();
+
+    // JUCE's hosting deletes an instance on the message thread only (an LV2 instance's pending updates
+    // are delivered there, and must not meet its deletion on another thread). A host may delete this
+    // plug-in anywhere: the instance then goes to the message thread with the manager whose format
+    // made it, declared first so that the instance goes before it.
+    struct Leftovers
+    {
+        std::shared_ptr<juce::AudioPluginFormatManager> manager;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+    };
+
+    auto leftovers = std::make_shared<Leftovers> (Leftovers { formatManager, TakeInstanceOut() });
+    MessageThreadCall::Post ([leftovers = std::move (leftovers)] {});
 }
 
 //==============================================================================
@@ -185,7 +197,7 @@ void CaldrinPlugin::Load()
         return;
 
     loading = true;
-    formatManager = std::make_unique<juce::AudioPluginFormatManager>();
+    formatManager = std::make_shared<juce::AudioPluginFormatManager>();
     formatManager->addDefaultFormats();
 
     double rate = 0.0;
@@ -196,12 +208,14 @@ void CaldrinPlugin::Load()
         size = blockSize;
     }
 
-    formatManager->createPluginInstanceAsync (DescribeSibling(), rate, size,
-        [weakSelf = self] (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error)
+    formatManager->createPluginInstanceAsync (DescribeSibling(), rate, size, lifetime.Guard (
+        [this, manager = formatManager] (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error)
         {
-            if (auto* host = weakSelf.get())
-                host->OnPluginCreated (std::move (created), error);
-        });
+            // The manager is held for the format that is creating the instance, which must outlive
+            // the creation even when this object does not.
+            juce::ignoreUnused (manager);
+            OnPluginCreated (std::move (created), error);
+        }));
 }
 
 void CaldrinPlugin::LoadWithCallback (ReadyCallback ready)
@@ -271,11 +285,7 @@ void CaldrinPlugin::SetState (const juce::String& stateText)
     if (juce::MessageManager::existsAndIsCurrentThread())
         ApplyState (decoded);
     else
-        juce::MessageManager::callAsync ([weakSelf = self, decoded]
-                                         {
-                                             if (auto* host = weakSelf.get())
-                                                 host->ApplyState (decoded);
-                                         });
+        juce::MessageManager::callAsync (lifetime.Guard ([this, decoded] { ApplyState (decoded); }));
 }
 
 void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
@@ -307,12 +317,7 @@ bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)
 
     // A request that is not answered in time still refreshes the copy when the message thread gets
     // to it, for the next save.
-    MessageThreadCall::RunWithin ([weakSelf = self]
-                                  {
-                                      if (auto* host = weakSelf.get())
-                                          host->RefreshHostedStateCopy();
-                                  },
-                                  hostedStateWaitMs);
+    MessageThreadCall::RunWithin (lifetime.Guard ([this] { RefreshHostedStateCopy(); }), hostedStateWaitMs);
 
     return IsLoaded() && CopyOfHostedState (state, editorOpen);
 }
@@ -395,11 +400,7 @@ void CaldrinPlugin::Prepare (double newSampleRate, int newBlockSize)
     if (juce::MessageManager::existsAndIsCurrentThread())
         PrepareInstance();
     else
-        juce::MessageManager::callAsync ([weakSelf = self]
-                                         {
-                                             if (auto* host = weakSelf.get())
-                                                 host->PrepareInstance();
-                                         });
+        juce::MessageManager::callAsync (lifetime.Guard ([this] { PrepareInstance(); }));
 }
 
 void CaldrinPlugin::PrepareInstance()
@@ -485,6 +486,11 @@ void CaldrinPlugin::WaitForProcessCallToEnd() const noexcept
 
 void CaldrinPlugin::UnloadPlugin()
 {
+    TakeInstanceOut();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> CaldrinPlugin::TakeInstanceOut()
+{
     std::unique_ptr<juce::AudioPluginInstance> unloaded;
     {
         const std::lock_guard<std::mutex> lock (controlLock);
@@ -496,6 +502,7 @@ void CaldrinPlugin::UnloadPlugin()
     }
 
     ForgetHostedState();
+    return unloaded;
 }
 
 juce::AudioProcessorEditor* CaldrinPlugin::CreateEditorIfNeeded()

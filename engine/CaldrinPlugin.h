@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/LifetimeGuard.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <functional>
@@ -13,7 +15,10 @@
 // Threads: Load, LoadWithCallback, OnPluginCreated, UnloadPlugin and editor access run on the message
 // thread; Prepare, SetState and GetHostedState on whichever thread the host uses; ProcessHostedPlugin,
 // ReadHostedOutputs and the output addresses on the audio thread. Every other call into the instance
-// is made on the message thread, as JUCE's hosting requires. The audio thread never locks or waits:
+// is made on the message thread, as JUCE's hosting requires. What is left for the message thread to do
+// later (a creation under way, a state or a preparation from a host thread) does nothing once this object
+// is gone, and the destructor, which runs on whichever thread the host deletes the plug-in on, waits for
+// such a call that is running. The audio thread never locks or waits:
 // it runs the instance only inside a window announced by `processing`, and whoever removes or
 // re-prepares the instance first closes the door (`prepared` false) and then waits for that window.
 class CaldrinPlugin
@@ -66,7 +71,7 @@ public:
     void ReadHostedRun (int start, int numSamples, float* const* destinations) noexcept;
     const float* GetOutputAddress (int k) const noexcept { return &outputs[k]; }
 
-    // Waits until a running process call of the instance has returned, then deletes it.
+    // Waits until a running process call of the instance has returned, then deletes it. Message thread.
     void UnloadPlugin();
 
     bool IsLoaded() const noexcept { return loaded.load(); }
@@ -92,6 +97,8 @@ private:
     void PrepareInstance();
     void EnsureBufferCapacity (int numSamples);
     void WaitForProcessCallToEnd() const noexcept;
+    // Closes the door to the audio thread, waits for a running process call and hands the instance out.
+    std::unique_ptr<juce::AudioPluginInstance> TakeInstanceOut();
 
     // Audio-thread state: the current sample's outputs and what the last block left in `buffer`.
     float outputs[numOutputs] {};
@@ -118,10 +125,11 @@ private:
     juce::File searchFolder;
 
     // Message thread. The audio thread uses `instance` only while `prepared` holds. The manager is
-    // declared before the instance so that the instance, which may use its format, is deleted first.
+    // declared before the instance so that the instance, which may use its format, is deleted first;
+    // a creation under way shares it, as the format that creates the instance outlives this object then.
     const int wrapperType;
     const juce::String fileName;
-    std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
+    std::shared_ptr<juce::AudioPluginFormatManager> formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::MemoryBlock pendingState;
     ReadyCallback pendingCallback;
@@ -134,8 +142,8 @@ private:
     bool stateCopyEditorOpen = false;
     bool haveStateCopy = false;
 
-    // Created in the constructor so that other threads only ever copy it.
-    juce::WeakReference<CaldrinPlugin> self;
-    JUCE_DECLARE_WEAK_REFERENCEABLE (CaldrinPlugin)
+    // Guards every call left for the message thread.
+    LifetimeGuard lifetime;
+
     JUCE_DECLARE_NON_COPYABLE (CaldrinPlugin)
 };

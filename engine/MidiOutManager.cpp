@@ -37,23 +37,9 @@ MidiOutManager::MidiOutManager (double initialSampleRate)
 MidiOutManager::~MidiOutManager()
 {
     // Waits for a posted call that is running on the message thread; any still queued then does nothing.
-    {
-        const std::lock_guard<std::mutex> lock (lifetime->lock);
-        lifetime->alive = false;
-    }
+    lifetime.End();
 
     ClearSelection();
-}
-
-std::function<void()> MidiOutManager::WhileAlive (std::function<void()> function) const
-{
-    return [token = lifetime, function = std::move (function)]
-    {
-        const std::lock_guard<std::mutex> lock (token->lock);
-
-        if (token->alive)
-            function();
-    };
 }
 
 //==============================================================================
@@ -72,7 +58,7 @@ void MidiOutManager::RefreshDeviceNamesOnce()
     if (deviceNamesRequested.exchange (true))
         return;
 
-    MessageThreadCall::RunWithin (WhileAlive ([this] { ReadDeviceNamesOnce(); }), deviceNamesWaitMs);
+    MessageThreadCall::RunWithin (lifetime.Guard ([this] { ReadDeviceNamesOnce(); }), deviceNamesWaitMs);
 }
 
 juce::StringArray MidiOutManager::GetDeviceNames()
@@ -179,11 +165,11 @@ void MidiOutManager::SelectIndex (int index, std::optional<juce::uint32> generat
         if (MessageThreadCall::MayRunHere())
             OpenSelectedDevice (opening);
         else
-            MessageThreadCall::Post (WhileAlive ([this, opening]
-                                                 {
-                                                     const std::lock_guard<std::mutex> posted (selectionLock);
-                                                     OpenSelectedDevice (opening);
-                                                 }));
+            MessageThreadCall::Post (lifetime.Guard ([this, opening]
+                                                     {
+                                                         const std::lock_guard<std::mutex> posted (selectionLock);
+                                                         OpenSelectedDevice (opening);
+                                                     }));
     }
     else if (index == numNames)
     {

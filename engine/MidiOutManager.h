@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LifetimeGuard.h"
 #include "engine/MidiDeviceSender.h"
 #include "engine/MidiOutTarget.h"
 
@@ -215,13 +216,6 @@ private:
         std::atomic<bool> active { false };
     };
 
-    // Shared with every call posted to the message thread, which runs only while the manager is alive.
-    struct Lifetime
-    {
-        std::mutex lock;
-        bool alive = true;
-    };
-
     // A waiting name taken when the list arrived, with the selection generation of that moment.
     struct PendingResolution
     {
@@ -232,8 +226,6 @@ private:
 
     // For SelectIndex: the host, whatever the number of devices by then.
     static constexpr int hostChoice = std::numeric_limits<int>::max();
-
-    std::function<void()> WhileAlive (std::function<void()> function) const;
 
     void ReadDeviceNamesOnce();
     std::optional<PendingResolution> ReadDeviceNames();
@@ -262,7 +254,8 @@ private:
     void MixIntoChecksum (juce::uint8 byte) noexcept;
     juce::uint8 TakeChecksumByte() noexcept;
 
-    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+    // Every call posted to the message thread runs only while the manager is alive.
+    LifetimeGuard lifetime;
     std::atomic<int> deviceIndex { -1 };
     MidiDeviceSender sender;
     // Serialises selecting, clearing and opening (never taken by the audio thread). The generation

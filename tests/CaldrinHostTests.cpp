@@ -242,6 +242,41 @@ TEST_P (CaldrinHostFormats, LoadsProcessesAndReadsChannelsTwoFourSixEight)
     EXPECT_EQ (standIn.ProcessAndRead (3), std::make_pair (0.0f, 0.0f));
 }
 
+// A host deletes a plug-in on a thread of its own choosing, while the plug-in's message thread may be
+// completing the sequencer's creation: the deletion waits for that call, which finds everything in place.
+TEST_P (CaldrinHostFormats, DeletedOnAHostThreadWhileTheMessageThreadCompletesALoadWaitsForIt)
+{
+    const bool lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    auto standIn = std::make_unique<StandInHost> (GetParam(), lv2 ? lv2Dir : vst3Dir);
+    std::atomic<bool> deleted { false };
+    bool deletedWhileRunning = true, instanceThere = false;
+    std::thread hostThread;
+
+    standIn->host.LoadWithCallback ([&] (CaldrinPlugin& loaded)
+    {
+        hostThread = std::thread ([&]
+                                  {
+                                      standIn.reset();
+                                      deleted = true;
+                                  });
+        // Long enough for a deletion that does not wait to be over.
+        std::this_thread::sleep_for (300ms);
+        deletedWhileRunning = deleted.load();
+        instanceThere = loaded.GetInstance() != nullptr;
+    });
+
+    const bool ended = PumpUntil ([&] { return deleted.load(); });
+
+    if (hostThread.joinable())
+        hostThread.join();
+
+    // The instance itself is deleted on this thread, the message thread.
+    DrainMessages();
+    ASSERT_TRUE (ended) << "the creation never completed, or the deletion never ended";
+    EXPECT_FALSE (deletedWhileRunning);
+    EXPECT_TRUE (instanceThere);
+}
+
 INSTANTIATE_TEST_SUITE_P (CaldrinHost, CaldrinHostFormats,
                           ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
                           [] (const auto& test) { return test.param == juce::AudioProcessor::wrapperType_LV2 ? "LV2" : "VST3"; });
