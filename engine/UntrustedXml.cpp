@@ -1,6 +1,7 @@
 #include "engine/UntrustedXml.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -74,6 +75,35 @@ bool IsWellFormedUtf8 (const char* text, size_t numBytes) noexcept
 
     return true;
 }
+
+// The parser turns a character reference into a character without asking whether it is one: a number
+// past the last code point, a surrogate or a "number" with letters in it becomes bytes that are not
+// UTF-8, which the framework's string functions then read past the end of. Every value the parser
+// made (a text element's text is an attribute of its own) is checked; no stored form writes such a
+// reference, so a document with one is refused as a whole.
+bool ValuesAreWellFormed (const juce::XmlElement& root)
+{
+    std::vector<const juce::XmlElement*> pending { &root };
+
+    while (! pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+        {
+            const auto& value = element->getAttributeValue (i);
+
+            if (! IsWellFormedUtf8 (value.toRawUTF8(), value.getNumBytesAsUTF8()))
+                return false;
+        }
+
+        for (const auto* child : element->getChildIterator())
+            pending.push_back (child);
+    }
+
+    return true;
+}
 } // namespace
 
 bool UntrustedXml::IsSafeToParse (const char* text, size_t numBytes)
@@ -137,7 +167,8 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::Parse (const juce::String& text,
         return nullptr;
 
     juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    auto element = document.getDocumentElement();
+    return element != nullptr && ValuesAreWellFormed (*element) ? std::move (element) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> UntrustedXml::ParseUtf8 (const char* bytes, size_t numBytes, size_t maxBytes)

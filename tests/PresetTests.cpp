@@ -135,6 +135,10 @@ TEST_F (Presets, UnloadableFilesAreRefusedWithAMessage)
         { "not a state blob", PresetText (juce::MemoryBlock ("hello world", 11).toBase64Encoding()) },
         { "entity bomb", "<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]><QV_OV7391_User_PluginPreset>&a;</QV_OV7391_User_PluginPreset>" },
         { "deep nesting", "<QV_OV7391_User_PluginPreset>" + juce::String ("<a>").repeatedString ("<a>", 100000) },
+        // Found by fuzzing: the parser writes a character reference that names no character as bytes
+        // that are not UTF-8, and reading the text then ran past its end. Such a document is refused,
+        // however whole the rest of it is.
+        { "reference that names no character", PresetText (goodEncoding + "&#4294967295;") },
         { "preset of a foreign document", PresetText (Envelope ("<SOMETHING Version=\"1.0\"/>").toBase64Encoding()) },
     };
 

@@ -367,6 +367,13 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
     auto cutShort = text.toStdString();
     cutShort[cutShort.rfind ("Plugin") + 2] = '\xe0';
 
+    // Character references that name no character: the framework's parser writes them out as bytes
+    // that are not UTF-8, and reading the value then ran past its end (found by fuzzing presets).
+    const auto withReference = [&text] (const char* reference)
+    {
+        return text.replaceFirstOccurrenceOf ("Version=\"", juce::String ("Version=\"") + reference);
+    };
+
     auto truncated = before;
     truncated.setSize (before.getSize() / 2);
     auto wrongMagic = before;
@@ -389,6 +396,9 @@ TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
         { "not UTF-8", Envelope (notUtf8, sizeof (notUtf8) - 1) },
         { "overlong UTF-8", Envelope (overlong.data(), overlong.size()) },
         { "three-byte lead before letters", Envelope (cutShort.data(), cutShort.size()) },
+        { "reference past the last code point", Envelope (withReference ("&#4294967295;")) },
+        { "reference to a surrogate", Envelope (withReference ("&#xD800;")) },
+        { "reference with letters in it", Envelope (withReference ("&#9zzzzz;")) },
         { "instruction before text", Envelope ("<QV_OV7391_PluginPreset Version=\"1.0\"><?xml version=\"1.0\"?>L</QV_OV7391_PluginPreset>") },
     };
 
