@@ -32,6 +32,27 @@ size_t SkipPast (const char* text, size_t from, size_t numBytes, const char* ter
     return numBytes;
 }
 
+// Whether the character reference at text[from] ("&#") is digits closed by ';', decimal or after an
+// 'x' hexadecimal, as every writer puts it. The parser reads a hexadecimal one up to the character
+// after its digits and steps over that one too: a reference that the text ends in ("&#x", "&#x4")
+// sent it past the end of the text.
+bool IsClosedReference (const char* text, size_t from, size_t numBytes) noexcept
+{
+    size_t i = from + 2;
+    const bool hex = i < numBytes && (text[i] == 'x' || text[i] == 'X');
+
+    if (hex)
+        ++i;
+
+    const size_t firstDigit = i;
+
+    while (i < numBytes && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i]) >= 0
+                                : (text[i] >= '0' && text[i] <= '9')))
+        ++i;
+
+    return i > firstDigit && i < numBytes && text[i] == ';';
+}
+
 // UTF-8 as the standard defines it. The framework's own check lets through characters written in more
 // bytes than they need, surrogates and the like; its string functions then measure and copy such text
 // inconsistently (taking part of a string wrote past the new one), so none of it gets in.
@@ -114,6 +135,9 @@ bool UntrustedXml::IsSafeToParse (const char* text, size_t numBytes)
 
     while (i < numBytes)
     {
+        if (text[i] == '&' && i + 1 < numBytes && text[i + 1] == '#' && ! IsClosedReference (text, i, numBytes))
+            return false;
+
         if (text[i] != '<')
         {
             ++i;

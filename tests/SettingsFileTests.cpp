@@ -138,6 +138,9 @@ TEST_F (SettingsFile, ForeignAndHostileFilesAreNeitherUsedNorChanged)
         "<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]><OV7391_CUSTOM_SETTINGS><AudioCVState Enable=\"&a;\"/></OV7391_CUSTOM_SETTINGS>",
         "<OV7391_CUSTOM_SETTINGS>" + juce::String ("<a>").repeatedString ("<a>", 100000),
         "<OV7391_CUSTOM_SETTINGS><UiScale Factor=\"2\"/>",
+        // Found by fuzzing: a character reference at the very end sent the parser past the end of the text.
+        "<OV7391_CUSTOM_SETTINGS><UiScale Factor=\"2\"/>&#x",
+        "<OV7391_CUSTOM_SETTINGS><UiScale Factor=\"2\"/>&#x4",
     };
 
     for (const auto& text : files)
