@@ -109,7 +109,12 @@ CaldrinPlugin::~CaldrinPlugin()
         std::unique_ptr<juce::AudioPluginInstance> instance;
     };
 
-    auto leftovers = std::make_shared<Leftovers> (Leftovers { formatManager, TakeInstanceOut() });
+    auto unloaded = TakeInstanceOut();
+
+    if (unloaded == nullptr)
+        return;
+
+    auto leftovers = std::make_shared<Leftovers> (Leftovers { formatManager, std::move (unloaded) });
     MessageThreadCall::Post ([leftovers = std::move (leftovers)] {});
 }
 
