@@ -53,9 +53,11 @@ OlvarinAudioProcessor::OlvarinAudioProcessor (Build buildIn)
 
 OlvarinAudioProcessor::~OlvarinAudioProcessor()
 {
-    // The hosted plug-in may still reference our buffers: it goes before everything else.
-    caldrinHost.reset();
+    // First a preset chooser's load or save that may be running on the message thread (a host may
+    // delete the plug-in on another thread) ends; then the hosted plug-in, which may still reference
+    // our buffers, goes before everything else.
     PresetFiles::CloseChooserOf (*this);
+    caldrinHost.reset();
 }
 
 void OlvarinAudioProcessor::InitModules()

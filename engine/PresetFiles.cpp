@@ -2,18 +2,23 @@
 
 #include "engine/CustomSettingsFile.h"
 #include "engine/MemoryBlockText.h"
+#include "engine/MessageThreadCall.h"
 #include "engine/PluginState.h"
 #include "engine/UntrustedXml.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace
 {
 // The chooser running at the moment; it must stay alive until its callback has run. Message thread.
 std::unique_ptr<juce::FileChooser> activeChooser;
 // The processor that chooser will load into or save from. A host may delete the processor while the
-// dialog is still open; its destructor then closes the chooser, so the callback never meets it.
+// dialog is still open, on any thread; its destructor then forgets it here, so the callback never
+// meets it. Guarded by chooserLock, which a callback holds while it loads or saves.
 const juce::AudioProcessor* activeChooserProcessor = nullptr;
+std::mutex chooserLock;
 
 void ShowFailure (const juce::String& title, const juce::String& message)
 {
@@ -22,7 +27,11 @@ void ShowFailure (const juce::String& title, const juce::String& message)
 
 std::unique_ptr<juce::FileChooser>& StartChooser (const juce::String& title, const juce::AudioProcessor& processor)
 {
-    activeChooserProcessor = &processor;
+    {
+        const std::lock_guard<std::mutex> lock (chooserLock);
+        activeChooserProcessor = &processor;
+    }
+
     activeChooser = std::make_unique<juce::FileChooser> (title, PresetFiles::GetDefaultPresetFile(),
                                                          "*." + juce::String (PresetFiles::fileSuffix));
     return activeChooser;
@@ -37,9 +46,21 @@ void ReleaseChooser (const juce::FileChooser& finished)
         if (activeChooser.get() == chooser)
         {
             activeChooser.reset();
+            const std::lock_guard<std::mutex> lock (chooserLock);
             activeChooserProcessor = nullptr;
         }
     });
+}
+
+// What the chooser's answer does with its processor, unless the processor has gone meanwhile.
+juce::Result WithChoosersProcessor (const juce::AudioProcessor& processor, const std::function<juce::Result()>& action)
+{
+    const std::lock_guard<std::mutex> lock (chooserLock);
+
+    if (activeChooserProcessor != &processor)
+        return juce::Result::ok();
+
+    return action();
 }
 } // namespace
 
@@ -109,12 +130,26 @@ juce::File PresetFiles::GetDefaultPresetFile()
 
 void PresetFiles::CloseChooserOf (const juce::AudioProcessor& processor)
 {
-    // Deleting the chooser takes its dialog down and drops its callback unheard.
-    if (activeChooserProcessor == &processor && juce::MessageManager::existsAndIsCurrentThread())
     {
-        activeChooser.reset();
+        const std::lock_guard<std::mutex> lock (chooserLock);
+
+        if (activeChooserProcessor != &processor)
+            return;
+
         activeChooserProcessor = nullptr;
     }
+
+    // Deleting the chooser takes its dialog down and drops its callback unheard; unless a newer
+    // chooser has taken its place by the time the message thread gets to it.
+    MessageThreadCall::Post ([]
+    {
+        std::unique_lock<std::mutex> lock (chooserLock);
+        const bool forgotten = activeChooserProcessor == nullptr;
+        lock.unlock();
+
+        if (forgotten)
+            activeChooser.reset();
+    });
 }
 
 void PresetFiles::LoadPresetFromFile (juce::AudioProcessor& processor)
@@ -129,7 +164,7 @@ void PresetFiles::LoadPresetFromFile (juce::AudioProcessor& processor)
             if (file == juce::File())
                 return;
 
-            const auto result = LoadPreset (processor, file);
+            const auto result = WithChoosersProcessor (processor, [&] { return LoadPreset (processor, file); });
 
             if (result.failed())
                 ShowFailure ("Load Preset", result.getErrorMessage());
@@ -149,7 +184,7 @@ void PresetFiles::SavePresetToFile (juce::AudioProcessor& processor)
             if (file == juce::File())
                 return;
 
-            const auto result = SavePreset (processor, file);
+            const auto result = WithChoosersProcessor (processor, [&] { return SavePreset (processor, file); });
 
             if (result.failed())
                 ShowFailure ("Save Preset", result.getErrorMessage());

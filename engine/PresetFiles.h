@@ -30,7 +30,9 @@ public:
     static void LoadPresetFromFile (juce::AudioProcessor& processor);
     static void SavePresetToFile (juce::AudioProcessor& processor);
     // Closes a chooser still open for processor, unanswered; the processor's destructor calls it so
-    // that a chooser outliving its plug-in never loads into or saves from a deleted processor.
-    // Message thread (elsewhere it does nothing).
+    // that a chooser outliving its plug-in never loads into or saves from a deleted processor. Any
+    // thread (a host may delete a plug-in on a thread of its own): elsewhere than on the message
+    // thread it waits for a load or save that is running, and the dialog goes down on the message
+    // thread soon after.
     static void CloseChooserOf (const juce::AudioProcessor& processor);
 };

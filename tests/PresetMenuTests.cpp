@@ -7,6 +7,8 @@
 #include "engine/PresetFiles.h"
 #include "ui/frame/MainMenuBar.h"
 
+#include <thread>
+
 using namespace menustest;
 
 namespace
@@ -127,8 +129,9 @@ TEST_F (PresetMenu, SavedThroughTheChooserAndLoadedBackEvenAfterTheEditorClosed)
     EXPECT_NEAR (rate.getValue(), 0.3f, 1e-6);
 }
 
-// A host may delete the plug-in while the chooser it opened is still up: the chooser goes with it,
-// and nothing is ever loaded into (or saved from) the deleted processor.
+// A host may delete the plug-in while the chooser it opened is still up, on the message thread or on
+// a thread of its own: the chooser goes with it, and nothing is ever loaded into (or saved from) the
+// deleted processor.
 TEST (PresetChooser, ClosesWhenItsPluginIsDeleted)
 {
     if (! HasDisplay())
@@ -138,15 +141,24 @@ TEST (PresetChooser, ClosesWhenItsPluginIsDeleted)
 
     for (const bool load : { true, false })
     {
-        auto processor = std::make_unique<OlvarinAudioProcessor>();
-        if (load)
-            PresetFiles::LoadPresetFromFile (*processor);
-        else
-            PresetFiles::SavePresetToFile (*processor);
+        for (const bool onHostThread : { false, true })
+        {
+            const auto name = juce::String (load ? "load" : "save") + (onHostThread ? ", deleted on a host thread" : "");
+            auto processor = std::make_unique<OlvarinAudioProcessor>();
+            if (load)
+                PresetFiles::LoadPresetFromFile (*processor);
+            else
+                PresetFiles::SavePresetToFile (*processor);
 
-        ASSERT_TRUE (PumpUntil ([] { return OpenChooser() != nullptr; }, 5000));
-        processor.reset();
-        EXPECT_TRUE (PumpUntil ([] { return OpenChooser() == nullptr; }, 5000)) << (load ? "load" : "save");
-        DrainMessages();
+            ASSERT_TRUE (PumpUntil ([] { return OpenChooser() != nullptr; }, 5000)) << name;
+
+            if (onHostThread)
+                std::thread ([&processor] { processor.reset(); }).join();
+            else
+                processor.reset();
+
+            EXPECT_TRUE (PumpUntil ([] { return OpenChooser() == nullptr; }, 5000)) << name;
+            DrainMessages();
+        }
     }
 }
