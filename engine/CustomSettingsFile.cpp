@@ -54,6 +54,13 @@ void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
     }
 
     setAttribute (*document->getChildByName (tag));
+
+    // The framework's parser reads a damaged file leniently (tags it cannot read end elements early,
+    // closing tags may be missing); written out tidily, such a file can grow past what the reader takes,
+    // and every setting in it would be lost. Like an unreadable file, it is then left as it is.
+    if (UntrustedXml::Parse (document->toString(), maxSettingsBytes) == nullptr)
+        return;
+
     // Written to a temporary file that then replaces the old one, so a failed write leaves it intact.
     document->writeTo (file);
 }

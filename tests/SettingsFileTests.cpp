@@ -180,3 +180,23 @@ TEST_F (SettingsFile, BytesThatAreNotUtf8AreNeitherUsedNorChanged)
     ASSERT_TRUE (File().loadFileAsData (content));
     EXPECT_EQ (content, juce::MemoryBlock (bytes, sizeof (bytes) - 1));
 }
+
+// Found by fuzzing: a damaged file that the framework's parser reads leniently, and that written out
+// tidily would grow past what the reader takes (more tags), losing every setting in it. The writers
+// leave it as it is; what the readers got from it stays readable.
+TEST_F (SettingsFile, ADamagedFileThatWouldGrowWhenWrittenIsLeftAlone)
+{
+    const auto damaged = juce::File (OLVARIN_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/settings/lenient-parse-grows-when-written");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (damaged.loadFileAsData (bytes));
+    File().getParentDirectory().createDirectory();
+    ASSERT_TRUE (File().replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (ReadExtWindowEnabled()) << "the fixture is read, leniently";
+
+    WriteUiScale (1.25f);
+    WriteAudioCvEnabled (true);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (File().loadFileAsData (after));
+    EXPECT_EQ (after, bytes);
+    EXPECT_TRUE (ReadExtWindowEnabled());
+}
