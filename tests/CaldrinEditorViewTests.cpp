@@ -374,3 +374,29 @@ TEST_F (CaldrinViews, AFailedLoadPutsTheModulePanelBackToLoad)
     EXPECT_EQ (Panel(), nullptr);
     ExpectMainPage (840, 718);
 }
+
+TEST_F (CaldrinViews, ASequencerThatAStateLoadBringsBackAfterAnUnloadShowsInTheModulePanel)
+{
+    auto& editor = Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    DrainMessages();
+
+    juce::MemoryBlock withSequencer;
+    host.processor->getStateInformation (withSequencer);
+
+    Unload();
+    ASSERT_FALSE (Caldrin().IsLoaded());
+    ASSERT_EQ (Module().GetModuleState(), UIVX8Module::available);
+
+    // A preset or a host's restore that holds the sequencer loads it again.
+    host.processor->setStateInformation (withSequencer.getData(), (int) withSequencer.getSize());
+    ASSERT_TRUE (PumpUntil ([this] { return Caldrin().IsLoaded() || warnings > 0; }));
+    ASSERT_TRUE (Caldrin().IsLoaded());
+
+    editor.timerCallback();
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    EXPECT_TRUE (Bar().IsSeqTabAvailable());
+    ClickTab (400.0f);
+    ASSERT_NE (Panel(), nullptr);
+    EXPECT_EQ (editor.getHeight(), 624);
+}

@@ -230,7 +230,7 @@ void OlvarinAudioProcessorEditor::timerCallback()
 {
     auto& host = *GetOlvarinProcessor().caldrinHost;
 
-    // A sequencer that a state restore loaded shows up here, once per editor.
+    // A sequencer that a state restore loaded shows up here, once per loading.
     if (host.IsLoaded() && noticedHost == nullptr)
     {
         noticedHost = &host;
@@ -386,6 +386,9 @@ void OlvarinAudioProcessorEditor::HandleMainPanelCommand (const juce::String& te
 
         // The sequencer's editor is gone with its panel or window before the instance itself goes.
         host.UnloadPlugin();
+
+        // A sequencer that a state or preset load brings back later must be noticed again.
+        noticedHost = nullptr;
         mainPanel->GetVX8Module()->SetModuleState (moduleAvailable, true);
     }
     else if (text == "ShowVX8")
