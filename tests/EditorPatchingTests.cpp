@@ -136,6 +136,42 @@ TEST_F (EditorPatchingTest, AFullRefreshRebuildsTheCablesFromTheRoutes)
     EXPECT_FALSE (View().FindSourcePin (11)->IsConnected());
 }
 
+// A host may restore a state on its own thread while the editor's full refresh rebuilds the cables.
+// Here the restore lands at the worst moment, as the view reports the route it has just rebuilt (a
+// listener added after the main panel hears each report first): the restored route must stay.
+TEST_F (EditorPatchingTest, ARestoreLandingWhileTheCablesAreRebuiltKeepsItsRoutes)
+{
+    auto& processor = *host.processor;
+    host.Set ("ROUTE10", Param ("ROUTE10").NormalisedFromInteger (13));
+    juce::MemoryBlock restored;
+    processor.getStateInformation (restored);
+    host.Set ("ROUTE10", Param ("ROUTE10").NormalisedFromInteger (15));
+
+    struct RestoreOnReport : ComponentParamChangedListener
+    {
+        std::function<void()> restore;
+        void ComponentParamChanged (juce::Component*, int route, float) override
+        {
+            if (route == 10 && restore != nullptr)
+                std::exchange (restore, nullptr)();
+        }
+        void ComponentParamGestureBegin (juce::Component*, int) override {}
+        void ComponentParamGestureEnd (juce::Component*, int) override {}
+        void ComponentTextParamChanged (juce::Component*, int, juce::String) override {}
+    } hook;
+
+    hook.restore = [&] { processor.setStateInformation (restored.getData(), (int) restored.getSize()); };
+    View().AddListener (&hook);
+    processor.fullRefreshPending = true;
+    Tick();
+    ASSERT_EQ (hook.restore, nullptr);
+    EXPECT_EQ (Route (10), 13);
+
+    Tick(); // the restore's own full refresh
+    EXPECT_EQ (Route (10), 13);
+    EXPECT_EQ (processor.vcas[1]->GetSrc1Input(), processor.lfos[1]->GetOutputAddress());
+}
+
 TEST_F (EditorPatchingTest, ChoosingTheHostMakesBlocksCarryTheVcaControllers)
 {
     auto& manager = *host.processor->midiOutManager;

@@ -460,6 +460,10 @@ void MainEditorPanel::ComponentParamChanged (juce::Component* source, int index,
     }
     else if (source == routingView.get())
     {
+        // The view reports every cable the refresh rebuilds from the routes: nothing to store.
+        if (rebuildingCables)
+            return;
+
         if (juce::isPositiveAndBelow (index, Processor::numRoutes))
             if (auto* p = Parameter (Processor::routeSlots + index))
                 SetChoice (*p, value);
@@ -684,9 +688,15 @@ void MainEditorPanel::RefreshEverythingElse()
 
     routingView->ClearCables();
 
-    for (int r = 0; r < Processor::numRoutes; ++r)
-        if (const auto* p = Parameter (Processor::routeSlots + r))
-            routingView->SetParamFromProcessor (r, p->GetIntegerValue());
+    {
+        // Storing the reports back would write the routes just read over a state that a host may be
+        // restoring on its own thread meanwhile, losing the restored route.
+        const juce::ScopedValueSetter<bool> rebuilding (rebuildingCables, true);
+
+        for (int r = 0; r < Processor::numRoutes; ++r)
+            if (const auto* p = Parameter (Processor::routeSlots + r))
+                routingView->SetParamFromProcessor (r, p->GetIntegerValue());
+    }
 
     for (int i = 0; i < Processor::numUserWaveforms; ++i)
     {

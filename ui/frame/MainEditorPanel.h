@@ -93,6 +93,8 @@ private:
 
     ComponentParamBroadcaster listeners;
     OlvarinAudioProcessor* const processor;
+    // Set while the full refresh rebuilds the cables, whose reports are then not stored.
+    bool rebuildingCables = false;
 
     std::unique_ptr<UIBackgroundGrid> backgroundGrid;
     std::unique_ptr<UIMidiIn> midiInPanel;
