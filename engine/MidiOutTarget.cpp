@@ -134,9 +134,13 @@ juce::String MidiOutTarget::GetName() const
 //==============================================================================
 bool MidiOutTarget::HasChanged() const noexcept
 {
+    const int type = GetEventType();
+
+    if (type == eventRpn || type == eventNrpn)
+        return value14.load (std::memory_order_relaxed) != lastSent14.load (std::memory_order_relaxed);
+
     return lsbValue.load (std::memory_order_relaxed) != lastSentLsb.load (std::memory_order_relaxed)
-        || msbValue.load (std::memory_order_relaxed) != lastSentMsb.load (std::memory_order_relaxed)
-        || value14.load (std::memory_order_relaxed) != lastSent14.load (std::memory_order_relaxed);
+        || msbValue.load (std::memory_order_relaxed) != lastSentMsb.load (std::memory_order_relaxed);
 }
 
 int MidiOutTarget::MarkMsbSent() noexcept

@@ -93,6 +93,9 @@ public:
         msbValue.store (v, std::memory_order_relaxed);
     }
 
+    // Whether the value in the form this target's kind of message sends differs from the one last sent.
+    // The other kinds' values are left out: they are neither set nor marked while this kind is chosen,
+    // and one left unsent under an earlier kind would otherwise count as changed at every tick.
     bool HasChanged() const noexcept;
     // Each returns the current value and records it as sent: sending and marking are one step.
     int MarkMsbSent() noexcept;

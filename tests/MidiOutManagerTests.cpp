@@ -146,6 +146,21 @@ TEST (MidiOutManager, OnlyChangesAreSent)
     EXPECT_EQ (sysEx.Tick (0.5f).size(), 1u);
     EXPECT_EQ (sysEx.Tick (0.5f).size(), 1u);
     EXPECT_TRUE (sysEx.Tick (0.0f).empty());
+
+    // A value that moved while the target could not send (switched off), then the other kind of message:
+    // the value of the kind now sent goes out once, and an unchanged value at later ticks sends nothing.
+    for (const auto [before, after] : { std::pair { MidiOutTarget::eventController, MidiOutTarget::eventRpn },
+                                        std::pair { MidiOutTarget::eventRpn, MidiOutTarget::eventController } })
+    {
+        Bench moved;
+        moved.manager.SetEventType (before, 0);
+        moved.manager.SetTargetActive (0, 0.0f);
+        moved.Tick (0.8f);
+        moved.manager.SetEventType (after, 0);
+        moved.manager.SetTargetActive (0, 1.0f);
+        EXPECT_FALSE (moved.Tick (0.5f).empty()) << after;
+        EXPECT_TRUE (moved.Tick (0.5f).empty()) << after;
+    }
 }
 
 TEST (MidiOutManager, MessageRateIsKeptToTheOfferedRates)
