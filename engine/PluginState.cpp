@@ -346,6 +346,11 @@ std::unique_ptr<juce::XmlElement> PluginState::ParseBlob (const void* data, int 
     return UntrustedXml::ParseUtf8 (bytes + blobHeaderBytes, textLength, maxBlobBytes);
 }
 
+bool PluginState::IsApplicable (const juce::XmlElement& root)
+{
+    return (root.hasTagName (rootTag) && root.getStringAttribute ("Version") == "1.0") || root.hasTagName (legacyRootTag);
+}
+
 bool PluginState::Read (OlvarinAudioProcessor& processor, const void* data, int sizeInBytes)
 {
     const auto root = ParseBlob (data, sizeInBytes);
@@ -353,21 +358,12 @@ bool PluginState::Read (OlvarinAudioProcessor& processor, const void* data, int 
     if (root == nullptr)
         return false;
 
-    bool applied = false;
+    const bool applied = IsApplicable (*root);
 
-    if (root->hasTagName (rootTag))
-    {
-        if (root->getStringAttribute ("Version") == "1.0")
-        {
-            ApplyCurrentForm (processor, ReadCurrentForm (processor, *root));
-            applied = true;
-        }
-    }
-    else if (root->hasTagName (legacyRootTag))
-    {
+    if (applied && root->hasTagName (rootTag))
+        ApplyCurrentForm (processor, ReadCurrentForm (processor, *root));
+    else if (applied)
         LegacyStateImport::Import (processor, *root);
-        applied = true;
-    }
 
     ResendOutputSwitches (processor);
     processor.fullRefreshPending.store (true);

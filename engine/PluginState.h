@@ -29,6 +29,9 @@ public:
     // and the interface is asked for a full refresh); true when a patch was applied.
     static bool Read (OlvarinAudioProcessor& processor, const void* data, int sizeInBytes);
 
+    // Whether Read applies this document: the current root of this version, or the older flat root.
+    static bool IsApplicable (const juce::XmlElement& root);
+
     // The document inside a blob, or null for a damaged envelope or text that is not safe XML.
     static std::unique_ptr<juce::XmlElement> ParseBlob (const void* data, int sizeInBytes);
 };

@@ -79,10 +79,11 @@ juce::Result PresetFiles::LoadPreset (juce::AudioProcessor& processor, const juc
     if (! MemoryBlockText::Decode (document->getAllSubText(), blob, PluginState::maxBlobBytes))
         return juce::Result::fail (file.getFileName() + " is damaged and cannot be loaded.");
 
-    // Checked here as well as in the restore, so that the user hears why nothing changed.
+    // Checked here as well as in the restore, so that the user hears why nothing changed (a state of
+    // another version included: the restore leaves the patch alone).
     const auto state = PluginState::ParseBlob (blob.getData(), (int) blob.getSize());
 
-    if (state == nullptr || ! (state->hasTagName (PluginState::rootTag) || state->hasTagName (PluginState::legacyRootTag)))
+    if (state == nullptr || ! PluginState::IsApplicable (*state))
         return juce::Result::fail (file.getFileName() + " holds no patch that can be loaded.");
 
     // Applied the way a host's state is applied.

@@ -140,6 +140,8 @@ TEST_F (Presets, UnloadableFilesAreRefusedWithAMessage)
         // however whole the rest of it is.
         { "reference that names no character", PresetText (goodEncoding + "&#4294967295;") },
         { "preset of a foreign document", PresetText (Envelope ("<SOMETHING Version=\"1.0\"/>").toBase64Encoding()) },
+        { "preset of a state of another version",
+          PresetText (Envelope ("<QV_OV7391_PluginPreset Version=\"2.0\"/>").toBase64Encoding()) },
     };
 
     for (const auto& c : cases)
