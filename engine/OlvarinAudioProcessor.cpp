@@ -256,7 +256,16 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     midiIn->ApplyPendingResets();
 
     if (numSamples > 0)
+    {
         ProcessSamples (buffer, midiMessages, ppq, bpm / 60.0 / rate, bpm, (double) denominator, isPlaying);
+    }
+    else
+    {
+        // A block of no samples (a host flushing between blocks) has no sample to take its events at:
+        // they are taken at 0, so a note-off there is neither lost nor kept from releasing the note.
+        for (const auto metadata : midiMessages)
+            TakeEvent (metadata, 0);
+    }
 
     midiOutManager->FlushToDevice (millisecondStamp);
 
@@ -302,14 +311,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
     const auto takeEventsAt = [&] (int i)
     {
         for (; event != lastEvent && positionOf (*event) <= i; ++event)
-        {
-            const auto metadata = *event;
-            outgoingMidi.addEvent (metadata.data, metadata.numBytes, i);
-
-            // Only notes and controllers steer the patch; longer messages are passed through untouched.
-            if (metadata.numBytes <= 3)
-                HandleMidiInput (*this, metadata.getMessage());
-        }
+            TakeEvent (*event, i);
     };
 
     // The VCA values of sample i on their way out: MIDI, or audio CV collected and written a chunk at a time.
@@ -420,6 +422,15 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
 
         emit (i, vcaValues);
     }
+}
+
+void OlvarinAudioProcessor::TakeEvent (const juce::MidiMessageMetadata& metadata, int position)
+{
+    outgoingMidi.addEvent (metadata.data, metadata.numBytes, position);
+
+    // Only notes and controllers steer the patch; longer messages are passed through untouched.
+    if (metadata.numBytes <= 3)
+        HandleMidiInput (*this, metadata.getMessage());
 }
 
 void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer)

@@ -147,6 +147,8 @@ private:
     void WriteAudioCv (juce::AudioBuffer<float>&, int start, int length, const float* const* vcaValues,
                        const CvChannels&);
     void ClearCvBuses (juce::AudioBuffer<float>&);
+    // One incoming event at sample position: passed on to the outgoing buffer there and handled.
+    void TakeEvent (const juce::MidiMessageMetadata&, int position);
 
     const Build build;
     std::unique_ptr<ModuleParameters> moduleParameters;

@@ -1,5 +1,6 @@
 #include "TestHost.h"
 
+#include "engine/MidiInModule.h"
 #include "engine/ScopeBuffer.h"
 
 using Build = OlvarinAudioProcessor::Build;
@@ -127,6 +128,15 @@ TEST (ProcessorSpine, EventsOutsideTheBlockAreClampedNotSwallowingLaterOnes)
             seen.emplace_back (m.samplePosition, m.data[0]);
 
     EXPECT_EQ (seen, (std::vector<std::pair<int, int>> { { 0, 0xb0 }, { 3, 0x90 }, { 31, 0x80 } }));
+
+    // A block of no samples (a host flushing between blocks) has no sample to clamp to: its events are
+    // handled and passed on at 0 all the same, so a note-off there still releases the held note.
+    host.Process (32, { { 3, juce::MidiMessage::noteOn (1, 62, 0.5f) } });
+    ASSERT_TRUE (host.processor->midiIn->HasHeldNote());
+    const auto out = testhost::Messages (host.Process (0, { { 0, juce::MidiMessage::noteOff (1, 62) } }));
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_TRUE (out[0].isNoteOff());
+    EXPECT_FALSE (host.processor->midiIn->HasHeldNote());
 }
 
 TEST (ProcessorSpine, OutputChannelsWithoutInputStartSilentEveryBlock)
