@@ -428,8 +428,9 @@ void OlvarinAudioProcessor::TakeEvent (const juce::MidiMessageMetadata& metadata
 {
     outgoingMidi.addEvent (metadata.data, metadata.numBytes, position);
 
-    // Only notes and controllers steer the patch; longer messages are passed through untouched.
-    if (metadata.numBytes <= 3)
+    // Only notes and controllers steer the patch, and they are three bytes long; anything longer, or cut
+    // short (whose missing bytes would be read from beyond it), is passed through untouched.
+    if (metadata.numBytes == 3)
         HandleMidiInput (*this, metadata.getMessage());
 }
 

@@ -88,6 +88,33 @@ TEST (MidiInput, NoteOnWithVelocityZeroReleasesAndChannelsActAlike)
     }
 }
 
+// Messages cut short (a host handing on a broken stream) lack the bytes that would say what they do:
+// they pass through untouched but steer nothing, rather than acting on whatever memory lies beyond them.
+TEST (MidiInput, MessagesCutShortPassThroughAndSteerNothing)
+{
+    const std::vector<std::vector<juce::uint8>> cases = { { 0x90, 60 }, { 0x90 }, { 0xb0, 1 }, { 0xb0 } };
+
+    for (const auto& bytes : cases)
+    {
+        SCOPED_TRACE ((int) bytes.size());
+        MidiInHost host;
+        host.audio.setSize (host.processor->getTotalNumOutputChannels(), 8);
+        host.midi.clear();
+        host.midi.addEvent (bytes.data(), (int) bytes.size(), 2);
+        host.processor->processBlock (host.audio, host.midi);
+
+        std::vector<std::vector<juce::uint8>> passed;
+        for (const auto m : host.midi)
+            if (m.data[0] == bytes[0] && m.numBytes == (int) bytes.size())
+                passed.emplace_back (m.data, m.data + m.numBytes);
+
+        EXPECT_EQ (passed, (std::vector<std::vector<juce::uint8>> { bytes }));
+        EXPECT_FALSE (host.processor->midiIn->HasHeldNote());
+        EXPECT_EQ (host.EnvelopeState(), State::idle);
+        EXPECT_EQ (host.Cc1(), 0.0f);
+    }
+}
+
 TEST (MidiInput, NoteTriggersAtItsOwnSample)
 {
     // A note at sample 10 of a 16-sample block: the envelopes start there and step 6 times.
