@@ -198,6 +198,10 @@ void CaldrinPlugin::Load()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Asked for again while an unloaded creation is still under way: it is wanted after all.
+    if (loading)
+        loadAbandoned = false;
+
     if (IsLoaded() || loading)
         return;
 
@@ -239,6 +243,11 @@ void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
     JUCE_ASSERT_MESSAGE_THREAD
 
     loading = false;
+
+    // Unloaded while it was being created: the instance (deleted here, on the message thread) and any
+    // failure are no longer of interest.
+    if (std::exchange (loadAbandoned, false))
+        return;
 
     if (created == nullptr)
     {
@@ -491,6 +500,14 @@ void CaldrinPlugin::WaitForProcessCallToEnd() const noexcept
 
 void CaldrinPlugin::UnloadPlugin()
 {
+    // An unload while the instance is still being created wins over the load: the instance is
+    // dropped when it arrives, and nothing is shown for it.
+    if (loading)
+    {
+        loadAbandoned = true;
+        pendingCallback = nullptr;
+    }
+
     TakeInstanceOut();
 }
 

@@ -72,6 +72,8 @@ public:
     const float* GetOutputAddress (int k) const noexcept { return &outputs[k]; }
 
     // Waits until a running process call of the instance has returned, then deletes it. Message thread.
+    // While a creation is under way it also abandons it: the instance is dropped on arrival and the
+    // pending callback is not run, unless a load is asked for again before then.
     void UnloadPlugin();
 
     bool IsLoaded() const noexcept { return loaded.load(); }
@@ -135,6 +137,8 @@ private:
     ReadyCallback pendingCallback;
     WarningPresenter presentWarning;
     bool loading = false;
+    // The creation under way was unloaded before it completed.
+    bool loadAbandoned = false;
 
     // The instance's state as last taken on the message thread, for saves from host threads.
     mutable std::mutex stateCopyLock;

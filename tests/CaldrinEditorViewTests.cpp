@@ -400,3 +400,30 @@ TEST_F (CaldrinViews, ASequencerThatAStateLoadBringsBackAfterAnUnloadShowsInTheM
     ASSERT_NE (Panel(), nullptr);
     EXPECT_EQ (editor.getHeight(), 624);
 }
+
+TEST_F (CaldrinViews, UnloadChosenWhileTheSequencerIsStillLoadingWins)
+{
+    auto& editor = Open();
+    LoadCombo().setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
+    ASSERT_TRUE (Caldrin().IsLoading());
+    Unload();
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
+
+    ASSERT_TRUE (PumpUntil ([this] { return ! Caldrin().IsLoading(); }));
+    DrainMessages();
+    editor.timerCallback();
+    EXPECT_FALSE (Caldrin().IsLoaded());
+    EXPECT_EQ (Panel(), nullptr);
+    ExpectMainPage (840, 718);
+    EXPECT_FALSE (Bar().IsSeqTabAvailable());
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
+    EXPECT_EQ (warnings, 0);
+
+    // Asked for again while the abandoned creation runs, the sequencer loads and shows after all.
+    LoadCombo().setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
+    Unload();
+    LoadCombo().setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
+    ASSERT_TRUE (PumpUntil ([this] { return Caldrin().IsLoaded() || warnings > 0; }));
+    EXPECT_NE (Panel(), nullptr);
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+}
