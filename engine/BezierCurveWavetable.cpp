@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace CoreAudio
 {
@@ -53,12 +54,12 @@ void BezierCurveWavetable::StoreEntry (int index, double value) noexcept
 
 void BezierCurveWavetable::RenderWavetable()
 {
-    // Rendered from a copy, so an edit on another thread never sees the lock held for a whole render.
-    const auto curve = GetCurveData();
-    const std::lock_guard<std::mutex> lock (renderedLock);
-    RenderCurve (curve, 0, curve.numPoints);
-    renderedCurve = curve;
-    wholeRenders.fetch_add (1, std::memory_order_relaxed);
+    RenderWhole (Undrawn::keep);
+}
+
+void BezierCurveWavetable::RenderRestoredWavetable()
+{
+    RenderWhole (Undrawn::clear);
 }
 
 bool BezierCurveWavetable::RenderWavetableIfChanged()
@@ -67,12 +68,38 @@ bool BezierCurveWavetable::RenderWavetableIfChanged()
         const auto curve = GetCurveData();
         const std::lock_guard<std::mutex> lock (renderedLock);
 
-        if (renderedCurve.has_value() && RenderAlike (*renderedCurve, curve))
+        if (renderedCurve.has_value() && renderedWholeTable && RenderAlike (*renderedCurve, curve))
             return false;
     }
 
-    RenderWavetable();
+    RenderRestoredWavetable();
     return true;
+}
+
+void BezierCurveWavetable::RenderWhole (Undrawn undrawn)
+{
+    // Rendered from a copy, so an edit on another thread never sees the lock held for a whole render.
+    const auto curve = GetCurveData();
+    const std::lock_guard<std::mutex> lock (renderedLock);
+    std::vector<bool> drawn ((size_t) tableSize, false);
+    RenderCurve (curve, 0, curve.numPoints, &drawn);
+
+    bool wholeTable = true;
+
+    for (int i = 0; i < tableSize; ++i)
+    {
+        if (drawn[(size_t) i])
+            continue;
+
+        if (undrawn == Undrawn::clear)
+            StoreEntry (i, 0.0);
+        else
+            wholeTable = false;
+    }
+
+    renderedCurve = curve;
+    renderedWholeTable = wholeTable;
+    wholeRenders.fetch_add (1, std::memory_order_relaxed);
 }
 
 void BezierCurveWavetable::RenderSegmentRange (int firstPoint, int lastPoint)
@@ -83,7 +110,8 @@ void BezierCurveWavetable::RenderSegmentRange (int firstPoint, int lastPoint)
     RenderCurve (curve, firstPoint, lastPoint);
 }
 
-void BezierCurveWavetable::RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint)
+void BezierCurveWavetable::RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint,
+                                        std::vector<bool>* drawn)
 {
     if (table == nullptr || tableSize == 0)
         return;
@@ -92,10 +120,11 @@ void BezierCurveWavetable::RenderCurve (const ModuleParams::BezierCurveData& cur
     const int start = juce::jmax (0, firstPoint);
 
     for (int k = start; k < last; ++k)
-        RenderSpan (curve.points[(size_t) k], curve.points[(size_t) k + 1]);
+        RenderSpan (curve.points[(size_t) k], curve.points[(size_t) k + 1], drawn);
 }
 
-void BezierCurveWavetable::RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to)
+void BezierCurveWavetable::RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to,
+                                       std::vector<bool>* drawn)
 {
     if (drawAreaWidth <= 0)
         return;
@@ -141,6 +170,9 @@ void BezierCurveWavetable::RenderSpan (const ModuleParams::BezierCurvePoint& fro
 
         const float v = 1.0f - CurveY (s, y0, y1, y2, y3);
         StoreEntry (firstEntry + i, std::isnan (v) ? -1.0 : (double) (2.0f * juce::jlimit (0.0f, 1.0f, v) - 1.0f));
+
+        if (drawn != nullptr)
+            (*drawn)[(size_t) (firstEntry + i)] = true;
     }
 }
 } // namespace CoreAudio

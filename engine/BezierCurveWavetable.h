@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace CoreAudio
 {
@@ -33,12 +34,17 @@ public:
         return value;
     }
 
-    // Renders the whole curve.
+    // Renders the whole curve; entries no span reaches (left of a first point that lies right of the
+    // start, or all of them for a curve without points) keep their values.
     void RenderWavetable();
-    // Renders the whole curve unless the table already holds its rendering (the curve is the one the
-    // last whole render drew, and nothing was rendered since): a state restore sets every waveform,
-    // mostly to what it already is. Rendering a curve again over its own rendering changes nothing,
-    // so skipping it leaves the table exactly as rendering would. True when it rendered.
+    // Renders the whole curve of a restored state: entries no span reaches become 0, as in a fresh
+    // table, so the same state plays alike whatever the table held before.
+    void RenderRestoredWavetable();
+    // RenderRestoredWavetable unless the table already holds its rendering (the curve is the one the
+    // last whole render drew, every entry was written then, and nothing was rendered since): a state
+    // restore sets every waveform, mostly to what it already is. Rendering a curve again over its own
+    // rendering changes nothing, so skipping it leaves the table exactly as rendering would. True when
+    // it rendered.
     bool RenderWavetableIfChanged();
     // Renders the spans between points firstPoint and lastPoint; entries no span reaches keep
     // their values.
@@ -50,9 +56,14 @@ public:
     const int tableSize;
 
 private:
-    void RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to);
+    enum class Undrawn { keep, clear };
+    void RenderWhole (Undrawn);
+    // drawn, where given, gets the entries the spans write set.
+    void RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to,
+                     std::vector<bool>* drawn);
     void StoreEntry (int index, double value) noexcept;
-    void RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint);
+    void RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint,
+                      std::vector<bool>* drawn = nullptr);
 
     std::unique_ptr<double[]> table;
 
@@ -61,6 +72,8 @@ private:
     // own (never taken on the audio thread).
     std::mutex renderedLock;
     std::optional<ModuleParams::BezierCurveData> renderedCurve;
+    // Whether that render wrote every entry of the table.
+    bool renderedWholeTable = false;
     std::atomic<int> wholeRenders { 0 };
 };
 } // namespace CoreAudio

@@ -232,7 +232,7 @@ void Apply (OlvarinAudioProcessor& processor, const LegacyPatch& patch)
     }
 
     for (auto& waveform : processor.customWaveforms)
-        waveform->RenderWavetable();
+        waveform->RenderRestoredWavetable();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // A state restore sets all ten user waveforms; it renders only those whose curve is not already in
 // the table, and the tables come out as a full render would leave them.
 
+#include "StateTestPatch.h"
 #include "TestHost.h"
 
 #include "engine/BezierCurveWavetable.h"
@@ -77,6 +78,37 @@ TEST (RestoreRender, OnlyChangedWaveformsAreRenderedAndTablesMatchAFullRender)
     // Restoring the same state again renders nothing.
     Restore (*target.processor, Save (*source.processor));
     EXPECT_EQ (RenderCounts (*target.processor), after);
+}
+
+// A stored curve may leave entries that no span reaches: one without points (an old state's undrawn
+// waveform), or one whose first point lies right of the start. Restored over another waveform, its table
+// must not keep that waveform's values there: the same state plays alike whatever was loaded before.
+TEST (RestoreRender, EntriesNoSpanReachesDoNotKeepTheFormerWaveform)
+{
+    testhost::Host source, target;
+    ModuleParams::BezierCurveData empty;
+    empty.points.resize (50);
+    source.processor->customWaveforms[5]->SetCurveData (empty);
+    source.processor->customWaveforms[5]->RenderWavetable();
+
+    ModuleParams::BezierCurveData partial;
+    partial.points = { { 300, 20, 300, 20, 320, 20, true, 0 }, { 564, 140, 544, 140, 564, 140, true, 0 } };
+    partial.numPoints = 2;
+    partial.numSegments = 1;
+    source.processor->customWaveforms[6]->SetCurveData (partial);
+    source.processor->customWaveforms[6]->RenderWavetable();
+
+    Reshape (*target.processor->customWaveforms[5], 10);
+    Reshape (*target.processor->customWaveforms[6], 10);
+    Restore (*target.processor, Save (*source.processor));
+    EXPECT_EQ (TablesOf (*target.processor)[5], TablesOf (*source.processor)[5]);
+    EXPECT_EQ (TablesOf (*target.processor)[6], TablesOf (*source.processor)[6]);
+
+    // An old state without a waveform's records leaves it without points: it plays as a fresh table does.
+    testhost::Host fresh;
+    Reshape (*target.processor->customWaveforms[5], 10);
+    Restore (*target.processor, statetest::Envelope ("<OLVARINSETTINGS/>"));
+    EXPECT_EQ (TablesOf (*target.processor)[5], TablesOf (*fresh.processor)[5]);
 }
 
 TEST (RestoreRender, AnEditRenderedByRangeIsRenderedAgainOnRestore)
