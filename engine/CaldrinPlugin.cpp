@@ -294,6 +294,17 @@ void CaldrinPlugin::SetState (const juce::String& stateText)
     if (! MemoryBlockText::Decode (stateText, decoded, (size_t) std::numeric_limits<int>::max()))
         return;
 
+    // Until the instance has taken it (it may still be on its way to the message thread, or the
+    // instance still being created), this is the sequencer's state that a save must keep.
+    {
+        const std::lock_guard<std::mutex> lock (stateCopyLock);
+        CopyState (stateCopy, decoded);
+        haveStateCopy = true;
+
+        if (! IsLoaded())
+            stateCopyEditorOpen = false;
+    }
+
     // JUCE's hosting takes state calls on the message thread, and a load must start there, once:
     // a state from a host thread is handed over rather than racing the message thread.
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -325,9 +336,9 @@ bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)
     if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
         return TakeHostedState (state, editorOpen);
 
-    // Nothing hosted: nothing to wait for.
+    // Nothing hosted: nothing to wait for; a state still waiting for its instance is the one to save.
     if (! IsLoaded())
-        return false;
+        return CopyOfHostedState (state, editorOpen);
 
     // A request that is not answered in time still refreshes the copy when the message thread gets
     // to it, for the next save.
@@ -338,11 +349,9 @@ bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)
 
 bool CaldrinPlugin::TakeHostedState (juce::MemoryBlock& state, bool& editorOpen)
 {
+    // Without an instance the copy holds only a state that waits for one (unloading forgets it).
     if (instance == nullptr)
-    {
-        ForgetHostedState();
-        return false;
-    }
+        return CopyOfHostedState (state, editorOpen);
 
     instance->getStateInformation (state);
     editorOpen = instance->getActiveEditor() != nullptr;

@@ -52,9 +52,10 @@ public:
     // A saved state in memory-block text form: given to the instance, or kept until one has been
     // created. Damaged text is refused. From a host thread it is applied on the message thread.
     void SetState (const juce::String& stateText);
-    // The instance's state and whether its editor is open; false when nothing is loaded. On the
-    // message thread (or holding its lock) the state is taken from the instance. From a host thread
-    // it returns at once when nothing is loaded; otherwise it asks the message thread for a fresh
+    // The instance's state and whether its editor is open; without an instance, a saved state still
+    // waiting for one (a creation under way or failed), else false. On the message thread (or holding
+    // its lock) the state is taken from the instance. From a host thread it returns at once when
+    // nothing is loaded; otherwise it asks the message thread for a fresh
     // copy, waits at most hostedStateWaitMs, and then gives the freshest copy taken there (a host
     // may save on a worker while its message thread waits for that worker).
     bool GetHostedState (juce::MemoryBlock& state, bool& editorOpen);
@@ -140,7 +141,8 @@ private:
     // The creation under way was unloaded before it completed.
     bool loadAbandoned = false;
 
-    // The instance's state as last taken on the message thread, for saves from host threads.
+    // The instance's state as last taken on the message thread, for saves from host threads, or the
+    // last saved state given to SetState until the instance takes it; forgotten when unloading.
     mutable std::mutex stateCopyLock;
     juce::MemoryBlock stateCopy;
     bool stateCopyEditorOpen = false;

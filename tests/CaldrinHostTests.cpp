@@ -698,6 +698,46 @@ TEST (CaldrinHost, SaveFromAHostThreadWithTheSequencerHostedWaitsBoundedAndTakes
     EXPECT_EQ (xml->getChildByName ("Caldrin"), nullptr);
 }
 
+TEST (CaldrinHost, SavedWhileTheSequencerIsStillLoadingKeepsItsState)
+{
+    // A host restoring a project often saves (or compares states) before its message loop has
+    // turned: the restored sequencer is then still being created.
+    const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
+    const auto hasSequencer = [] (const juce::MemoryBlock& saved)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        return xml != nullptr && xml->getChildByName ("Caldrin") != nullptr;
+    };
+
+    for (const bool unloadMeanwhile : { false, true })
+    {
+        SCOPED_TRACE (unloadMeanwhile ? "unloaded while loading" : "still loading");
+        testhost::Host host;
+        auto& caldrin = *host.processor->caldrinHost;
+        caldrin.SetSearchFolderForTests (vst3Dir);
+        host.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_FALSE (caldrin.IsLoaded());
+
+        if (unloadMeanwhile)
+            caldrin.UnloadPlugin();
+
+        juce::MemoryBlock saved;
+        host.processor->getStateInformation (saved);
+        const auto savedOnWorker = SaveOnWorkerWhileMessageThreadWaits (*host.processor);
+        DrainMessages();
+
+        // The user's unload wins over the restored sequencer; otherwise its state is kept.
+        EXPECT_EQ (hasSequencer (saved), ! unloadMeanwhile);
+        EXPECT_EQ (hasSequencer (savedOnWorker), ! unloadMeanwhile);
+
+        if (! unloadMeanwhile)
+        {
+            EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (saved), sequencerOutput);
+            EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (savedOnWorker), sequencerOutput);
+        }
+    }
+}
+
 //==============================================================================
 // The built plug-in, loaded from its bundle the way a host loads it; it finds the stand-in beside
 // its own bundle and runs it on its own message thread.
