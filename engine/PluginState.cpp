@@ -251,6 +251,16 @@ void ResendOutputSwitches (OlvarinAudioProcessor& processor)
         processor.GetParameter (bases[t] + OlvarinAudioProcessor::vcaOutputOn)
             ->setValueNotifyingHost (processor.midiOutManager->GetTargetActive (t));
 }
+
+// The restore sets the parameters without telling the host, and a host that is not told keeps the
+// values it knew before: an LV2 host learns a value only from the plug-in, and a preset loaded in the
+// editor reaches no host by itself. Every value is announced once the patch is in (a host's own
+// restore through JUCE's VST3 wrapper ignores this and reads the values back itself).
+void AnnounceParameterValues (OlvarinAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
 } // namespace
 
 //==============================================================================
@@ -366,6 +376,10 @@ bool PluginState::Read (OlvarinAudioProcessor& processor, const void* data, int 
         LegacyStateImport::Import (processor, *root);
 
     ResendOutputSwitches (processor);
+
+    if (applied)
+        AnnounceParameterValues (processor);
+
     processor.fullRefreshPending.store (true);
     return applied;
 }

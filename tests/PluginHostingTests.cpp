@@ -1,7 +1,9 @@
 // Loads the built bundles of the three builds as a host does, through JUCE's plug-in hosting.
 
 #include "BuiltPluginLoader.h"
+#include "MessageLoop.h"
 #include "TestHost.h"
+#include "tests/HostParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,6 +96,64 @@ TEST_P (PluginHosting, EveryBuildLoadsAnswersAndPassesNotesThrough)
         EXPECT_TRUE (seen) << "the note did not come out";
 
         plugin->releaseResources();
+    }
+}
+
+TEST_P (PluginHosting, ARestoredStateShowsItsValuesToTheHost)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    // What the host knows of the parameters after it restored a project (or the user loaded a preset):
+    // an LV2 host hears of a value only when the plug-in announces it.
+    const struct { const char* name; float value; } edits[] = {
+        { "LFO1:Rate", 0.3f }, { "EG2:Attack", 0.7f }, { "VCA3:InitalGain", 0.9f }, { "XFADE1:SRCMix", 0.2f },
+        { "ViewScope2", 1.0f }, { "VCA1:OutputOn", 0.0f },
+    };
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    for (const auto& build : builds)
+    {
+        SCOPED_TRACE (build.name);
+        const auto run = [] (juce::AudioPluginInstance& plugin)
+        {
+            juce::AudioBuffer<float> audio (juce::jmax (1, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 256);
+            juce::MidiBuffer midi;
+            audio.clear();
+            plugin.processBlock (audio, midi);
+            testloop::DrainMessages();
+        };
+
+        juce::MemoryBlock saved;
+        {
+            auto edited = load (formats, build, GetParam());
+            ASSERT_NE (edited, nullptr);
+            edited->prepareToPlay (48000.0, 256);
+
+            for (const auto& edit : edits)
+            {
+                auto* parameter = testhost::FindHostParameter (*edited, edit.name);
+                ASSERT_NE (parameter, nullptr) << edit.name;
+                parameter->setValueNotifyingHost (edit.value);
+            }
+
+            run (*edited);
+            edited->getStateInformation (saved);
+            edited->releaseResources();
+        }
+
+        auto restored = load (formats, build, GetParam());
+        ASSERT_NE (restored, nullptr);
+        restored->prepareToPlay (48000.0, 256);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        run (*restored);
+
+        for (const auto& edit : edits)
+            EXPECT_FLOAT_EQ (testhost::FindHostParameter (*restored, edit.name)->getValue(), edit.value) << edit.name;
+
+        restored->releaseResources();
     }
 }
 
