@@ -31,6 +31,13 @@ bool RenderAlike (const ModuleParams::BezierCurveData& a, const ModuleParams::Be
     return std::equal (a.points.begin(), a.points.begin() + a.numPoints, b.points.begin());
 }
 
+// Whether the curve is still the one a render copied (records and counts alike, so a damaged count
+// compares equal to itself).
+bool StillTheSame (const ModuleParams::BezierCurveData& copied, const ModuleParams::BezierCurveData& now)
+{
+    return copied.numPoints == now.numPoints && copied.points == now.points;
+}
+
 float CurveY (float s, float y0, float y1, float y2, float y3) noexcept
 {
     const double sd = s, u = 1.0 - sd;
@@ -79,7 +86,21 @@ bool BezierCurveWavetable::RenderWavetableIfChanged()
 void BezierCurveWavetable::RenderWhole (Undrawn undrawn)
 {
     // Rendered from a copy, so an edit on another thread never sees the lock held for a whole render.
-    const auto curve = GetCurveData();
+    // A render that waited for the table while another thread changed the curve and rendered it would
+    // leave the older curve there: each render looks again afterwards and renders once more when the
+    // curve changed meanwhile. The last render is always followed by its own look.
+    for (;;)
+    {
+        const auto curve = GetCurveData();
+        RenderWholeCopy (curve, undrawn);
+
+        if (StillTheSame (curve, GetCurveData()))
+            return;
+    }
+}
+
+void BezierCurveWavetable::RenderWholeCopy (const ModuleParams::BezierCurveData& curve, Undrawn undrawn)
+{
     const std::lock_guard<std::mutex> lock (renderedLock);
     std::vector<bool> drawn ((size_t) tableSize, false);
     RenderCurve (curve, 0, curve.numPoints, &drawn);
@@ -105,9 +126,16 @@ void BezierCurveWavetable::RenderWhole (Undrawn undrawn)
 void BezierCurveWavetable::RenderSegmentRange (int firstPoint, int lastPoint)
 {
     const auto curve = GetCurveData();
-    const std::lock_guard<std::mutex> lock (renderedLock);
-    renderedCurve.reset();
-    RenderCurve (curve, firstPoint, lastPoint);
+    {
+        const std::lock_guard<std::mutex> lock (renderedLock);
+        renderedCurve.reset();
+        RenderCurve (curve, firstPoint, lastPoint);
+    }
+
+    // As in RenderWhole: a curve changed while this render waited (a state restored on a host thread)
+    // is rendered whole, as a restore renders it.
+    if (! StillTheSame (curve, GetCurveData()))
+        RenderRestoredWavetable();
 }
 
 void BezierCurveWavetable::RenderCurve (const ModuleParams::BezierCurveData& curve, int firstPoint, int lastPoint,

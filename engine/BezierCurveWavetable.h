@@ -58,6 +58,7 @@ public:
 private:
     enum class Undrawn { keep, clear };
     void RenderWhole (Undrawn);
+    void RenderWholeCopy (const ModuleParams::BezierCurveData& curve, Undrawn);
     // drawn, where given, gets the entries the spans write set.
     void RenderSpan (const ModuleParams::BezierCurvePoint& from, const ModuleParams::BezierCurvePoint& to,
                      std::vector<bool>* drawn);

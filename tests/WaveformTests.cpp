@@ -392,3 +392,57 @@ TEST (WaveformConcurrency, SavingWhileTheCurveIsReplacedNeverMixesTwoCurves)
     stop = true;
     editor.join();
 }
+
+// A host restores a state on its own thread while the editor commits an edit of the same waveform.
+// Each render takes its copy of the curve before it waits for the table, so one that waited while
+// the other thread changed and rendered the curve must not leave its older curve in the table: the
+// table always ends as the curve the waveform holds. (A race: each trial has a fair chance to show it.)
+TEST (WaveformConcurrency, TheTableEndsAsTheHeldCurveWhenAnEditAndARestoreRenderTogether)
+{
+    const std::vector<BezierCurvePoint> edited { Active (0, 20, 0, 0, 20, 20), Active (564, 140, 544, 140, 564, 0) };
+    const std::vector<BezierCurvePoint> restored[] = {
+        { Active (0, 150, 0, 0, 20, 150), Active (564, 10, 544, 10, 564, 0) },
+        { Active (0, 80, 0, 0, 20, 80), Active (564, 80, 544, 80, 564, 0) },
+    };
+
+    for (int trial = 0; trial < 30; ++trial)
+    {
+        auto curve = MakeCurve();
+        SetPoints (*curve, edited);
+        curve->RenderWavetable();
+        std::atomic<bool> started { false }, restoring { true };
+
+        std::thread host ([&]
+        {
+            while (! started.load())
+                std::this_thread::yield();
+
+            for (int n = 0; n < 4; ++n)
+            {
+                SetPoints (*curve, restored[n % 2]);
+                curve->RenderWavetableIfChanged();
+            }
+
+            restoring = false;
+        });
+
+        started = true;
+
+        for (int n = 0; restoring.load(); ++n)
+        {
+            if (n % 4 == 0)
+                SetPoints (*curve, edited);
+
+            curve->RenderSegmentRange (0, 1);
+        }
+
+        host.join();
+
+        auto expected = MakeCurve();
+        expected->SetCurveData (curve->GetCurveData());
+        expected->RenderWavetable();
+
+        for (int i = 0; i < curve->GetTableSize(); ++i)
+            ASSERT_EQ (Entry (*curve, i), Entry (*expected, i)) << "trial " << trial << ", entry " << i;
+    }
+}
