@@ -273,6 +273,18 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     midiMessages.addEvents (outgoingMidi, 0, -1, 0);
 }
 
+void OlvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
+
+    // The first note wins until it is released: a note-off missed while bypassed would keep every later
+    // note from starting once the host switches the plug-in back on.
+    for (const auto metadata : midiMessages)
+        if (metadata.numBytes == 3)
+            if (const auto message = metadata.getMessage(); message.isNoteOff (true))
+                HandleMidiInput (*this, message);
+}
+
 void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
                                             double ppq, double ppqPerSample, double bpm, double denominator,
                                             bool isPlaying)

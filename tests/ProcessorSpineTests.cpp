@@ -1,5 +1,6 @@
 #include "TestHost.h"
 
+#include "engine/EnvelopeGenerator.h"
 #include "engine/MidiInModule.h"
 #include "engine/ScopeBuffer.h"
 
@@ -137,6 +138,32 @@ TEST (ProcessorSpine, EventsOutsideTheBlockAreClampedNotSwallowingLaterOnes)
     ASSERT_EQ (out.size(), 1u);
     EXPECT_TRUE (out[0].isNoteOff());
     EXPECT_FALSE (host.processor->midiIn->HasHeldNote());
+}
+
+TEST (ProcessorSpine, AKeyReleasedWhileTheHostBypassesThePlugInIsReleased)
+{
+    // A host's bypass reaches the processor as processBlockBypassed (JUCE's VST3 and LV2 wrappers, the
+    // Audio Unit's bypass): the MIDI passes through, and the key that goes up meanwhile must not stay
+    // held, or no later note would start the envelopes after the bypass.
+    testhost::Host host;
+    host.Process (32, { { 3, juce::MidiMessage::noteOn (1, 60, 0.5f) } });
+    ASSERT_EQ (host.processor->midiIn->GetHeldNote(), 60);
+
+    host.midi.clear();
+    host.midi.addEvent (juce::MidiMessage::noteOff (1, 60), 5);
+    host.midi.addEvent (juce::MidiMessage::noteOn (1, 62, 0.5f), 9);
+    host.processor->processBlockBypassed (host.audio, host.midi);
+    std::vector<int> positions;
+    const auto passed = testhost::Messages (host.midi, &positions);
+    ASSERT_EQ (passed.size(), 2u);
+    EXPECT_TRUE (passed[0].isNoteOff());
+    EXPECT_EQ (positions, (std::vector<int> { 5, 9 }));
+    EXPECT_FALSE (host.processor->midiIn->HasHeldNote()) << "a note that starts while bypassed is not taken";
+    EXPECT_EQ (host.processor->eg1->GetState(), EnvelopeGenerator::release);
+
+    host.Process (32, { { 0, juce::MidiMessage::noteOn (1, 64, 0.5f) } });
+    EXPECT_EQ (host.processor->midiIn->GetHeldNote(), 64);
+    EXPECT_EQ (host.processor->eg1->GetState(), EnvelopeGenerator::attack);
 }
 
 TEST (ProcessorSpine, OutputChannelsWithoutInputStartSilentEveryBlock)
