@@ -41,6 +41,16 @@ void DelaySlopeModule::DeriveStep() noexcept
     {
         // value + ratio = ratio * m^n: slow at first, reaching 1 after t samples.
         const double m = std::exp (k / t);
+
+        if (! std::isfinite (m))
+        {
+            // Far shorter than a sample: the factor overflows, and the start value 0 times it is no
+            // number. The first step reaches the top, as it does for any time of one sample or less.
+            block.multiplier = 1.0;
+            block.addend = 1.0;
+            return;
+        }
+
         block.multiplier = m;
         block.addend = curveRatio * (m - 1.0);
     }

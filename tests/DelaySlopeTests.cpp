@@ -188,3 +188,25 @@ TEST (DelaySlope, NeverTimedSlopeStaysBounded)
         EXPECT_FALSE (s.IsRunning());
     }
 }
+
+TEST (DelaySlope, TimesFarBelowOneSampleEndAtTheFirstStep)
+{
+    // Knob values a host's automation can reach just above 0: a fraction of a sample, down to the
+    // smallest float.
+    for (const float knob : { 1.0e-7f, 1.0e-9f, 1.0e-20f, std::numeric_limits<float>::denorm_min() })
+        for (const bool linear : { false, true })
+            for (const bool down : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << "knob " << knob << (linear ? " linear" : " exponential")
+                                                 << (down ? " falling" : " rising"));
+                SlopeHost host;
+                host.Set ("DelaySlope1:SyncMode", 0.0f);
+                host.Set ("DelaySlope1:CurveMode", linear ? 0.0f : 1.0f);
+                host.Set ("DelaySlope1:CurveDirection", down ? 1.0f : 0.0f);
+                host.Set ("DelaySlope1:Time", knob);
+
+                host.Process (1, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) } });
+                EXPECT_EQ (host.slope().GetOutput(), down ? 0.0f : 1.0f);
+                EXPECT_FALSE (host.slope().IsRunning());
+            }
+}
