@@ -427,3 +427,23 @@ TEST_F (CaldrinViews, UnloadChosenWhileTheSequencerIsStillLoadingWins)
     EXPECT_NE (Panel(), nullptr);
     EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
 }
+
+TEST_F (CaldrinViews, APageOpenedWhileTheSequencerLoadsCanStillBeClosed)
+{
+    auto& editor = Open();
+    LoadCombo().setSelectedId (UIVX8Module::loadItem, juce::sendNotificationSync);
+    editor.ComponentTextParamChanged (&Bar(), 0, "About");
+    ASSERT_NE (editor.GetOverlay(), nullptr);
+
+    ASSERT_TRUE (PumpUntil ([this] { return Caldrin().IsLoaded() || warnings > 0; }));
+    ASSERT_NE (Panel(), nullptr);
+
+    // The sequencer's page came up: a page still open must not sit under it with its CLOSE button
+    // (and the menu bar it covers) out of reach.
+    if (auto* overlay = editor.GetOverlay())
+    {
+        auto& close = overlay->GetCloseButton();
+        const auto centre = editor.getLocalPoint (&close, close.getLocalBounds().getCentre());
+        EXPECT_EQ (editor.getComponentAt (centre), &close);
+    }
+}

@@ -474,6 +474,10 @@ void OlvarinAudioProcessorEditor::VXShowComponent()
 
     // The bar's right-hand part follows the sequencer's width at scale 1.
     menuBar->SetMenuWidth ((float) hostedPanel->getWidth() / currentScale);
+
+    // A page opened while the sequencer was loading would stay under its view, the page's CLOSE
+    // button and the menu bar out of reach: the sequencer's page replaces it.
+    CloseOverlay();
 }
 
 void OlvarinAudioProcessorEditor::VXHideComponent()
