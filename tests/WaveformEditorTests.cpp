@@ -441,6 +441,33 @@ TEST_F (WaveformEditorTest, BackgroundDragMovesTheWholeSpanEachPointStoppingAtTh
     EXPECT_FALSE (PointAt (1).GetInControl()->isVisible());
 }
 
+// A drag that ends where it began can still leave the handles elsewhere: the release keeps them.
+TEST_F (WaveformEditorTest, ADragReleasedWhereItBeganKeepsWhatItChanged)
+{
+    // The span up against the top and back down: the points that stopped at the border come back lower.
+    AddPoint (282, 20);
+    mouse.Down (*editor, { 300.0f, 150.0f });
+    mouse.DragTo ({ 300.0f, 50.0f });
+    mouse.DragTo ({ 300.0f, 150.0f });
+    mouse.Up ({ 300.0f, 150.0f });
+    EXPECT_EQ (HandlePositions(), (std::vector<XY> { { 0, 100 }, { 282, 100 }, { 564, 100 } }));
+    EXPECT_TRUE (StoredAsShown());
+    EXPECT_TRUE (TableIsWhole());
+
+    // A point placed beside a grid line while snapping was off, wiggled with snapping on: it jumps
+    // onto the line (centre 43) and stays there when the mouse returns.
+    AddPoint (30, 20);
+    editor->SetSnapEnabled (true);
+    const auto centre = Centre (1);
+    mouse.Down (PointAt (1), centre);
+    mouse.DragTo (centre + juce::Point<float> (1.0f, 0.0f));
+    mouse.DragTo (centre);
+    mouse.Up (centre);
+    EXPECT_EQ (PointAt (1).getX(), 35);
+    EXPECT_TRUE (StoredAsShown());
+    EXPECT_TRUE (TableIsWhole());
+}
+
 TEST_F (WaveformEditorTest, MovesInTheSecondPressOfADoubleClickAreCommitted)
 {
     AddPoint (282, 80);

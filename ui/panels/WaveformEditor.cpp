@@ -2,6 +2,7 @@
 
 #include "engine/BezierCurveWavetable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -333,22 +334,14 @@ void WaveformEditor::ResetSegment (int s)
 }
 
 //==============================================================================
-void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastHandle, bool render)
+std::vector<BezierCurvePoint> WaveformEditor::HandleRecords (int s, int firstHandle, int lastHandle,
+                                                             int& startRecord, int& endRecord) const
 {
-    if (wavetable == nullptr)
-        return;
-
-    const int handlesOfS = GetNumHandles (s);
-
-    if (lastHandle < 0 || lastHandle > handlesOfS - 1)
-        lastHandle = handlesOfS - 1;
-
-    const int firstWanted = juce::jmax (firstHandle, 0);
     const int maxRecords = MaxRecords();
-
     std::vector<BezierCurvePoint> records;
     records.reserve ((size_t) maxRecords);
-    int startRecord = 0, endRecord = 0;
+    startRecord = 0;
+    endRecord = 0;
 
     // The waveform holds maxRecords points: handles beyond them (the other segments guard against
     // ever making that many) are not written rather than written past its records.
@@ -378,7 +371,7 @@ void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastH
             record.active = true;
             record.segmentIndex = d;
 
-            if (d == s && j == firstWanted)
+            if (d == s && j == firstHandle)
                 startRecord = (int) records.size();
             if (d == s && j == lastHandle)
                 endRecord = (int) records.size();
@@ -386,6 +379,31 @@ void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastH
             records.push_back (record);
         }
     }
+
+    return records;
+}
+
+bool WaveformEditor::HandlesShowStoredCurve() const
+{
+    int unusedStart = 0, unusedEnd = 0;
+    const auto records = HandleRecords (-1, 0, 0, unusedStart, unusedEnd);
+
+    return (int) records.size() == syncedCurve.numPoints && records.size() <= syncedCurve.points.size()
+        && std::equal (records.begin(), records.end(), syncedCurve.points.begin());
+}
+
+void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastHandle, bool render)
+{
+    if (wavetable == nullptr)
+        return;
+
+    const int handlesOfS = GetNumHandles (s);
+
+    if (lastHandle < 0 || lastHandle > handlesOfS - 1)
+        lastHandle = handlesOfS - 1;
+
+    int startRecord = 0, endRecord = 0;
+    const auto records = HandleRecords (s, juce::jmax (firstHandle, 0), lastHandle, startRecord, endRecord);
 
     {
         const std::lock_guard<std::recursive_mutex> lock (wavetable->GetPointLock());
@@ -796,7 +814,9 @@ void WaveformEditor::mouseUp (const juce::MouseEvent& e)
     lastDragOffsetY = 0;
 
     const int clicks = e.getNumberOfClicks();
-    const bool moved = e.getDistanceFromDragStart() > 0;
+    // A release where the press was may still leave the handles elsewhere (a span drag stopped at the
+    // border on its way, a snap): what is shown must be what is stored.
+    const bool moved = e.getDistanceFromDragStart() > 0 || ! HandlesShowStoredCurve();
     const auto location = Locate (e.eventComponent);
 
     // Nothing below touches the event's component again: a double click may delete it.

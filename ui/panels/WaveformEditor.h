@@ -104,6 +104,12 @@ private:
     bool SnapToGrid (CurveHandlePoint& point, bool reanchor);
     int MoveIntoOrder (int segment, int index);
     int TotalActiveHandles() const;
+    // The records the handles of the active segments make; startRecord and endRecord get the record
+    // numbers of handles firstHandle and lastHandle of segment s (0 where not met).
+    std::vector<ModuleParams::BezierCurvePoint> HandleRecords (int s, int firstHandle, int lastHandle,
+                                                               int& startRecord, int& endRecord) const;
+    // Whether the handles are the records this editor last read or wrote.
+    bool HandlesShowStoredCurve() const;
     int MaxRecords() const;
     void PointReleased (int segment, int index, bool doubleClick, bool moved);
     void ControlReleased (int segment, int index, int side);
