@@ -5,6 +5,7 @@
 #include "engine/MessageThreadCall.h"
 #include "engine/PluginState.h"
 #include "engine/UntrustedXml.h"
+#include "engine/XmlFileWriter.h"
 
 #include <functional>
 #include <memory>
@@ -104,8 +105,9 @@ juce::Result PresetFiles::SavePreset (juce::AudioProcessor& processor, const juc
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return juce::Result::fail ("The folder " + folder.getFullPathName() + " cannot be created.");
 
-    // Written to a temporary file that then replaces the target, so a failed write leaves it intact.
-    if (! document.writeTo (file))
+    // Written to a temporary file that then replaces the target, so a failed write, one cut short by a
+    // full disk included, leaves it intact.
+    if (! XmlFileWriter::WriteOver (document, file))
         return juce::Result::fail ("The preset cannot be written to " + file.getFullPathName() + ".");
 
     return juce::Result::ok();

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "StateTestPatch.h"
 #include "TempHome.h"
 #include "TestHost.h"
@@ -95,6 +96,40 @@ TEST_F (Presets, AFailedSaveIsReportedAndLeavesNoFile)
     EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (PresetFile ("in-the-way").loadFileAsString(), "a file, not a folder");
+}
+
+// A disk that fills up (or a quota) cuts the write short: the stream did not notice, so a cut-off
+// preset replaced the one saved before and the save counted as done.
+TEST_F (Presets, ASaveCutShortIsReportedAndKeepsThePresetItWouldReplace)
+{
+    testhost::Host host;
+    const auto file = PresetFile();
+    ASSERT_TRUE (PresetFiles::SavePreset (*host.processor, file).wasOk());
+    const auto before = file.loadFileAsString();
+
+    EditEverything (*host.processor);
+    const auto edited = Save (*host.processor);
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 1000, (rlim_t) before.length() })
+    {
+        juce::Result result = juce::Result::ok();
+        {
+            testfiles::FileSizeLimit limit (room);
+            ASSERT_TRUE (limit.active);
+            result = PresetFiles::SavePreset (*host.processor, file);
+        }
+
+        EXPECT_TRUE (result.failed()) << room;
+        EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << room;
+        EXPECT_EQ (file.loadFileAsString(), before) << room;
+        EXPECT_EQ (home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "left behind, " << room;
+    }
+
+    // With room again the save goes through and loads back.
+    ASSERT_TRUE (PresetFiles::SavePreset (*host.processor, file).wasOk());
+    testhost::Host copy;
+    ASSERT_TRUE (PresetFiles::LoadPreset (*copy.processor, file).wasOk());
+    EXPECT_EQ (Save (*copy.processor), edited);
 }
 
 TEST_F (Presets, StartsInThePresetsFolder)
