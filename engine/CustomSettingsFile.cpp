@@ -2,6 +2,7 @@
 
 #include "engine/StoredNumbers.h"
 #include "engine/UntrustedXml.h"
+#include "engine/XmlFileWriter.h"
 
 #include <cmath>
 #include <limits>
@@ -61,8 +62,9 @@ void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
     if (UntrustedXml::Parse (document->toString(), maxSettingsBytes) == nullptr)
         return;
 
-    // Written to a temporary file that then replaces the old one, so a failed write leaves it intact.
-    document->writeTo (file);
+    // Written to a temporary file that then replaces the old one, so a failed write, one cut short by a
+    // full disk included, leaves it intact.
+    XmlFileWriter::WriteOver (*document, file);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "TempHome.h"
 
 #include "engine/CustomSettingsFile.h"
@@ -199,4 +200,34 @@ TEST_F (SettingsFile, ADamagedFileThatWouldGrowWhenWrittenIsLeftAlone)
     ASSERT_TRUE (File().loadFileAsData (after));
     EXPECT_EQ (after, bytes);
     EXPECT_TRUE (ReadExtWindowEnabled());
+}
+
+// A disk that fills up (or a quota) cuts the rewrite short: the stream did not notice, so the cut-off
+// document replaced the whole one, every setting read as its default, and the writers, finding a file
+// they cannot read, never wrote one again.
+TEST_F (SettingsFile, ARewriteCutShortLeavesTheFileAsItWas)
+{
+    WriteUiScale (1.5f);
+    WriteAudioCvEnabled (true);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (File().loadFileAsData (before));
+
+    for (const rlim_t room : { (rlim_t) 0, (rlim_t) 40, (rlim_t) before.getSize() })
+    {
+        {
+            testfiles::FileSizeLimit limit (room);
+            ASSERT_TRUE (limit.active);
+            WriteExtWindowEnabled (true);
+        }
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (File().loadFileAsData (after));
+        EXPECT_EQ (after, before) << room;
+        EXPECT_EQ (File().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << room;
+    }
+
+    EXPECT_EQ (ReadUiScale(), 1.5f);
+    WriteExtWindowEnabled (true);
+    EXPECT_TRUE (ReadExtWindowEnabled());
+    EXPECT_TRUE (ReadAudioCvEnabled());
 }
