@@ -47,7 +47,10 @@ void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
     }
     else
     {
-        if (! file.create().wasOk())
+        // Only the folder: the file itself appears with its whole document or not at all. An empty
+        // file left by a write that failed would be one the writers cannot read, and so keep every
+        // later setting out.
+        if (! file.getParentDirectory().createDirectory().wasOk())
             return;
 
         document = std::make_unique<juce::XmlElement> (rootTag);

@@ -231,3 +231,22 @@ TEST_F (SettingsFile, ARewriteCutShortLeavesTheFileAsItWas)
     EXPECT_TRUE (ReadExtWindowEnabled());
     EXPECT_TRUE (ReadAudioCvEnabled());
 }
+
+// The first write made the file empty before it wrote the document; when the document could not be
+// written (a full disk), the empty file stayed, and as a file the writers cannot read it kept every
+// later setting from being stored, for good.
+TEST_F (SettingsFile, AFirstWriteThatFailsLeavesNoFileBehind)
+{
+    {
+        testfiles::FileSizeLimit limit (0);
+        ASSERT_TRUE (limit.active);
+        WriteUiScale (1.5f);
+    }
+
+    EXPECT_FALSE (File().exists());
+    EXPECT_EQ (ReadUiScale(), 1.0f);
+
+    WriteUiScale (1.25f);
+    EXPECT_EQ (ReadUiScale(), 1.25f);
+    EXPECT_EQ (ChildTags(), juce::StringArray ({ "UiScale" }));
+}
