@@ -468,6 +468,25 @@ TEST_F (WaveformEditorTest, ADragReleasedWhereItBeganKeepsWhatItChanged)
     EXPECT_TRUE (TableIsWhole());
 }
 
+// Two points on one x make a vertical step; the table entry there is the level a whole render
+// leaves, whatever piece an edit renders up to.
+TEST_F (WaveformEditorTest, StepsWherePointsShareTheirXKeepTheLevelAWholeRenderGives)
+{
+    Load ({ Active (0, 80, 0, 0, 20, 80), Active (200, 20, 180, 20, 220, 20), Active (282, 20, 262, 20, 282, 20),
+            Active (282, 140, 282, 140, 302, 140), Active (400, 140, 380, 140, 400, 140),
+            Active (400, 60, 400, 60, 420, 60), Active (564, 80, 544, 80, 564, 0) });
+    ASSERT_TRUE (StoredAsShown());
+
+    mouse.Drag (PointAt (1), Centre (1), Centre (1) + juce::Point<float> (12.0f, 10.0f));
+    EXPECT_EQ (PointAt (1).getX(), 212);
+    EXPECT_TRUE (StoredAsShown());
+    EXPECT_TRUE (TableIsWhole());
+
+    auto& control = *editor->GetControlHandle (0, 1, CurveHandleControl::outgoing);
+    mouse.Drag (control, EditorMouse::CentreOf (control), EditorMouse::CentreOf (control) + juce::Point<float> (5.0f, 30.0f));
+    EXPECT_TRUE (TableIsWhole());
+}
+
 TEST_F (WaveformEditorTest, MovesInTheSecondPressOfADoubleClickAreCommitted)
 {
     AddPoint (282, 80);

@@ -436,7 +436,34 @@ void WaveformEditor::CommitHandlesToParameter (int s, int firstHandle, int lastH
     }
 
     if (render)
-        wavetable->RenderSegmentRange (startRecord, endRecord);
+        wavetable->RenderSegmentRange (startRecord, RenderedRangeEnd (records, endRecord));
+}
+
+int WaveformEditor::RenderedRangeEnd (const std::vector<BezierCurvePoint>& records, int end)
+{
+    const int count = (int) records.size();
+
+    // Points sharing an x make a vertical step, and the table entry at that x is the one the piece
+    // leaving the last of them draws there (a whole render draws the pieces in order, the later
+    // one standing). A range ending inside such a run would leave an earlier piece's level there:
+    // it renders on to that piece, and on again when that piece ends in a run of its own.
+    while (juce::isPositiveAndBelow (end, count))
+    {
+        const int x = records[(size_t) end].x;
+        int first = end, last = end;
+
+        while (first > 0 && records[(size_t) first - 1].x == x)
+            --first;
+        while (last + 1 < count && records[(size_t) last + 1].x == x)
+            ++last;
+
+        if (first == last || last + 1 >= count)
+            break;
+
+        end = last + 1;
+    }
+
+    return end;
 }
 
 //==============================================================================

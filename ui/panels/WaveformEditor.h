@@ -110,6 +110,9 @@ private:
                                                                int& startRecord, int& endRecord) const;
     // Whether the handles are the records this editor last read or wrote.
     bool HandlesShowStoredCurve() const;
+    // The last record a render of the pieces up to record end must reach to leave the table as a
+    // whole render of records would.
+    static int RenderedRangeEnd (const std::vector<ModuleParams::BezierCurvePoint>& records, int end);
     int MaxRecords() const;
     void PointReleased (int segment, int index, bool doubleClick, bool moved);
     void ControlReleased (int segment, int index, int side);
