@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 
+#include "engine/TempoSync.h"
 #include "ui/panels/UIEnvelopeGenerator.h"
 
 using namespace paneltest;
@@ -213,6 +214,26 @@ TEST_F (EnvelopePanel, RefreshSetsEveryControlSilently)
     EXPECT_TRUE (listener.TakeReports().empty());
     for (const int readout : { attackValue, decayValue, sustainValue, releaseValue })
         EXPECT_FALSE (Label (readout).isVisible());
+}
+
+// A synced time that a host sets on the edge between two note values: the readout shows the note value
+// the engine plays for it (the engine reads a time from the far end, 1 - value).
+TEST_F (EnvelopePanel, SyncedTimesFromTheHostShowTheNoteValueThatPlays)
+{
+    panel.SetParamFromProcessor (5, 1.0f);
+
+    for (const auto& t : timeControls)
+        for (const float time : NoteValueEdges())
+        {
+            if (time > 0.96f)
+                continue;
+
+            panel.SetParamFromProcessor (t.index, time);
+            EXPECT_EQ (Label (t.readout).getText(), TempoSync::NoteValueText (1.0f - time)) << t.index << " " << time;
+        }
+
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 TEST_F (EnvelopePanel, HoverShowsTheReadoutOfTheKnobUnderThePointer)

@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 
+#include "engine/TempoSync.h"
 #include "ui/panels/UILfo.h"
 
 using namespace paneltest;
@@ -327,6 +328,27 @@ TEST_F (LfoPanel, RefreshSetsEveryControlSilently)
     EXPECT_TRUE (listener.TakeReports().empty());
     EXPECT_FALSE (Label (fmValue).isVisible());
     EXPECT_FALSE (Label (phaseValue).isVisible());
+}
+
+// A synced rate that a host sets on the edge between two note values: the knob and its readout show
+// the note value the engine plays for it (the engine reads the rate itself on the note-value scale).
+TEST_F (LfoPanel, SyncedRateFromTheHostShowsTheNoteValueThatPlays)
+{
+    panel.SetParamFromProcessor (2, 2);
+
+    for (const float rate : NoteValueEdges())
+    {
+        // Beyond its ends the knob shows its end (above).
+        if (rate < 0.04f || rate > 0.96f)
+            continue;
+
+        panel.SetParamFromProcessor (0, rate);
+        EXPECT_EQ (Label (rateValue).getText(), TempoSync::NoteValueText (rate)) << rate;
+        EXPECT_EQ (TempoSync::NoteValueText ((float) Knob (syncedRateKnob).getValue()), TempoSync::NoteValueText (rate));
+    }
+
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 TEST_F (LfoPanel, HoverShowsTheReadoutOfTheKnobUnderThePointer)

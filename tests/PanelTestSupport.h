@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -142,5 +143,27 @@ inline void ExpectPairSendsOncePerClick (Recorder& listener, juce::ToggleButton&
             EXPECT_FALSE ((clicked == &first ? second : first).getToggleState());
         }
     }
+}
+
+// Values a host may set that lie on or next to the edges between two note values of the synced knobs
+// (the edges lie midway between the knobs' steps of 0.04): for a rate (read as it is) and for a time
+// (read from the far end, 1 - value), each with the floats on either side.
+inline std::vector<float> NoteValueEdges()
+{
+    std::vector<float> values;
+
+    for (int k = 0; k <= 24; ++k)
+    {
+        const double edge = 0.02 + 0.04 * k;
+
+        for (const float centre : { (float) edge, 1.0f - (float) edge, (float) (1.0 - edge) })
+        {
+            values.push_back (centre);
+            values.push_back (std::nextafter (centre, 0.0f));
+            values.push_back (std::nextafter (centre, 1.0f));
+        }
+    }
+
+    return values;
 }
 } // namespace paneltest

@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 
+#include "engine/TempoSync.h"
 #include "ui/panels/SlopeGenerator.h"
 
 using namespace paneltest;
@@ -199,6 +200,25 @@ TEST_F (SlopePanel, RefreshSetsEveryControlSilently)
     DrainMessages();
     EXPECT_TRUE (listener.TakeReports().empty());
     EXPECT_FALSE (Label (timeValue).isVisible());
+}
+
+// A synced time that a host sets on the edge between two note values: the readout shows the note value
+// the engine plays for it (the engine reads the time from the far end, 1 - value).
+TEST_F (SlopePanel, SyncedTimeFromTheHostShowsTheNoteValueThatPlays)
+{
+    panel.SetParamFromProcessor (3, 1.0f);
+
+    for (const float time : NoteValueEdges())
+    {
+        if (time > 0.96f)
+            continue;
+
+        panel.SetParamFromProcessor (0, time);
+        EXPECT_EQ (Label (timeValue).getText(), TempoSync::NoteValueText (1.0f - time)) << time;
+    }
+
+    DrainMessages();
+    EXPECT_TRUE (listener.TakeReports().empty());
 }
 
 TEST_F (SlopePanel, HoverShowsTheTimeReadout)

@@ -1,5 +1,7 @@
 #include "ui/panels/ModulePanelParts.h"
 
+#include "engine/TempoSync.h"
+
 namespace ModulePanelParts
 {
 namespace
@@ -84,5 +86,34 @@ std::unique_ptr<juce::ComboBox> MakeChoiceBox (const juce::String& textWhenNothi
     box->addItemList (items, 1);
     box->setVisible (true);
     return box;
+}
+
+void SetNoteValueKnob (juce::Slider& knob, float value, bool readFromFarEnd)
+{
+    const auto noteOf = [readFromFarEnd] (float v) { return TempoSync::QuantiseIndex (readFromFarEnd ? 1.0f - v : v); };
+    const double low = knob.getMinimum(), high = knob.getMaximum(), step = knob.getInterval();
+    double shown = value;
+
+    // The edges between note values lie midway between the steps, where rounding to the nearest step
+    // may land on the neighbour of the note the engine picked: the step of that note is one of the two.
+    if (step > 0.0 && value >= low && value <= high)
+    {
+        const int nearest = juce::roundToInt (((double) value - low) / step);
+        const int playing = noteOf (value);
+        const double slack = step * 1.0e-6;  // a step computed in double may lie a hair beyond an end
+
+        for (const int k : { nearest, nearest - 1, nearest + 1 })
+        {
+            const double candidate = low + step * k;
+
+            if (candidate >= low - slack && candidate <= high + slack && noteOf ((float) candidate) == playing)
+            {
+                shown = candidate;
+                break;
+            }
+        }
+    }
+
+    knob.setValue (shown, juce::dontSendNotification);
 }
 } // namespace ModulePanelParts

@@ -38,6 +38,12 @@ namespace ModulePanelParts
     std::unique_ptr<juce::Slider> MakeKnob (const juce::String& name, double min, double max, double interval,
                                             double skew = 1.0);
 
+    /** Sets a note-value knob (steps of 0.04) from a stored value without notification, at the step of
+        the note value the engine plays for that value: on the edge between two note values the knob's
+        own rounding to its steps may pick the neighbour. The engine reads a rate as it is and a time
+        from the far end (readFromFarEnd: 1 - value). A value beyond the knob's ends shows its end. */
+    void SetNoteValueKnob (juce::Slider& knob, float value, bool readFromFarEnd);
+
     /** A switch with its text; radioGroup 0 for a switch that stands alone. */
     std::unique_ptr<juce::ToggleButton> MakeSwitch (const juce::String& name, const juce::String& text,
                                                     int radioGroup, juce::uint32 textColour = 0x48ffffff);

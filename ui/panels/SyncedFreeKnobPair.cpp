@@ -1,6 +1,7 @@
 #include "ui/panels/SyncedFreeKnobPair.h"
 
 #include "engine/TempoSync.h"
+#include "ui/panels/ModulePanelParts.h"
 #include "ui/panels/PanelValueTexts.h"
 
 SyncedFreeKnobPair::SyncedFreeKnobPair (juce::Slider& synced, juce::Slider& free, juce::Label& readoutToUse)
@@ -42,7 +43,7 @@ float SyncedFreeKnobPair::Value (bool synced) const
 
 void SyncedFreeKnobPair::SetFromProcessor (float value)
 {
-    syncedKnob.setValue (value, juce::dontSendNotification);
+    ModulePanelParts::SetNoteValueKnob (syncedKnob, value, true);
     freeKnob.setValue (value, juce::dontSendNotification);
 }
 

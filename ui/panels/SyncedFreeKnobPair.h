@@ -30,7 +30,8 @@ public:
     /** The value of the knob that stands for the time while synced (or free). */
     float Value (bool synced) const;
 
-    /** Both knobs take the stored value without notification; the synced knob limits it to its range. */
+    /** Both knobs take the stored value without notification; the synced knob limits it to its range
+        and stands at the step of the note value the engine plays for it. */
     void SetFromProcessor (float value);
 
     /** Writes the time of the knob in view into the readout. */

@@ -381,9 +381,10 @@ void UILfo::SetParamFromProcessor (int index, float value)
     {
         case rateIndex:
             // The hidden knob keeps the rate last set in its own mode.
-            for (auto* knob : { syncedRateKnob.get(), freeRateKnob.get() })
-                if (knob->isVisible())
-                    knob->setValue (value, juce::dontSendNotification);
+            if (syncedRateKnob->isVisible())
+                SetNoteValueKnob (*syncedRateKnob, value, false);
+            if (freeRateKnob->isVisible())
+                freeRateKnob->setValue (value, juce::dontSendNotification);
             UpdateValueLabel (Readout::rate);
             break;
 
