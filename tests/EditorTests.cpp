@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "MessageLoop.h"
+#include "TestDisplay.h"
 #include "TestMouse.h"
 
 #include "engine/OlvarinAudioProcessor.h"
@@ -193,6 +194,47 @@ TEST_F (EditorFixture, TheResizerKeepsTheProportionsAndStoresTheScaleOnRelease)
     editor.setSize (1000, 855);
     editor.mouseUp (MouseEventOn (editor, { 10.0f, 10.0f }, { 10.0f, 10.0f }));
     EXPECT_NEAR (StoredFactor(), 0.5, 1e-6);
+}
+
+// The corner under the pointer: a real drag through the window's peer, from editors opened at several
+// stored scales, moves the editor's bottom-right corner as far as the pointer moved on the screen.
+TEST_F (EditorFixture, TheResizersCornerFollowsThePointerAtEveryScale)
+{
+    if (! testdisplay::HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    for (const float stored : { 0.5f, 0.75f, 1.0f, 1.2f })
+    {
+        WriteSettings ("<UiScale Factor=\"" + juce::String (stored) + "\"/>");
+        auto& editor = OpenEditor();
+        auto mouse = std::make_unique<testmouse::PeerMouse> (editor);
+        ASSERT_TRUE (mouse->IsReady());
+
+        const auto scale = editor.GetCurrentScale();
+        const int widthBefore = editor.getWidth();
+        // A display too small for the drag leaves that scale out.
+        if ((float) (widthBefore + 60) / 840.0f > editor.GetMaximumScale())
+            continue;
+
+        const juce::Point<int> grip { (int) (834.0f * scale), (int) (712.0f * scale) };
+        ASSERT_EQ (editor.getComponentAt (grip), editor.GetResizer()) << stored;
+
+        // Right by 60 pixels in steps, as a hand moves it: the corner keeps up at every step.
+        mouse->Move (grip);
+        mouse->Press (grip);
+
+        for (int step = 1; step <= 6; ++step)
+        {
+            mouse->DragTo (grip.translated (10 * step, 0));
+            EXPECT_NEAR (editor.getWidth(), widthBefore + 10 * step, 1) << "stored " << stored << ", step " << step;
+        }
+
+        mouse->Release (grip.translated (60, 0));
+        EXPECT_NEAR ((double) editor.getWidth() / editor.getHeight(), 840.0 / 718.0, 0.005) << stored;
+        EXPECT_NEAR (StoredFactor(), editor.GetCurrentScale(), 1e-6) << stored;
+        mouse.reset();
+        CloseEditor();
+    }
 }
 
 TEST_F (EditorFixture, MenuAndOverlayCommandsReachTheirTargets)

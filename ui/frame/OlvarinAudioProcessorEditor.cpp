@@ -7,6 +7,7 @@
 #include "ui/frame/MainMenuBar.h"
 #include "ui/frame/MainSplashScreen.h"
 #include "ui/frame/QV_LookAndFeel_V1.h"
+#include "ui/frame/ScaledCornerResizer.h"
 #include "ui/frame/UIMainBackground.h"
 #include "ui/frame/VX8Component.h"
 #include "ui/frame/VX8Window.h"
@@ -72,7 +73,7 @@ OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor*
     // Popup menus look for this ID to place themselves inside the scaled design.
     contentComponent->setComponentID ("mainRescaleComp");
 
-    resizer = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    resizer = std::make_unique<ScaledCornerResizer> (this, &constrainer);
     contentComponent->addAndMakeVisible (*resizer);
     resizer->addMouseListener (this, true);
 

@@ -1,0 +1,41 @@
+#include "ui/frame/ScaledCornerResizer.h"
+
+ScaledCornerResizer::ScaledCornerResizer (juce::Component* componentToResize,
+                                          juce::ComponentBoundsConstrainer* constrainerToUse)
+    : juce::ResizableCornerComponent (componentToResize, constrainerToUse),
+      resized (componentToResize),
+      constrainer (constrainerToUse)
+{
+}
+
+juce::Point<float> ScaledCornerResizer::PointerInResized (const juce::MouseEvent& e) const
+{
+    // The resized component's top-left corner stays where it is, so its own coordinates hold still
+    // while the drag changes its size and with it the scale of everything inside.
+    return resized->getLocalPoint (e.eventComponent, e.position);
+}
+
+void ScaledCornerResizer::mouseDown (const juce::MouseEvent& e)
+{
+    juce::ResizableCornerComponent::mouseDown (e);
+
+    if (resized == nullptr)
+        return;
+
+    boundsAtPress = resized->getBounds();
+    pointerAtPress = PointerInResized (e);
+}
+
+void ScaledCornerResizer::mouseDrag (const juce::MouseEvent& e)
+{
+    if (resized == nullptr)
+        return;
+
+    const auto moved = (PointerInResized (e) - pointerAtPress).roundToInt();
+    const auto wanted = boundsAtPress.withSize (boundsAtPress.getWidth() + moved.x, boundsAtPress.getHeight() + moved.y);
+
+    if (constrainer != nullptr)
+        constrainer->setBoundsForComponent (resized.getComponent(), wanted, false, false, true, true);
+    else
+        resized->setBounds (wanted);
+}
