@@ -174,6 +174,26 @@ TEST_F (EnvelopePanel, SyncSwitchBringsBackTheOtherModesTimes)
     EXPECT_EQ (Label (decayValue).getText(), "1/4 d");  // 1 - 0.6
 }
 
+// SYNC clicked on and off again before the first click's knob notices arrive (a quick double click
+// while the message thread is busy): the notices of the knobs now out of view send nothing, so the
+// free times the envelope is left with are the ones the free knobs show.
+TEST_F (EnvelopePanel, LateNoticesOfKnobsOutOfViewSendNothing)
+{
+    panel.SetParamFromProcessor (5, 0.0f);
+    for (const auto& t : timeControls)
+        panel.SetParamFromProcessor (t.index, 0.52f);
+
+    ClickAt (Switch (syncSwitch), { 2.0f, 2.0f });  // on: the synced knobs go to 0, their notices posted
+    ClickAt (Switch (syncSwitch), { 2.0f, 2.0f });  // off before they are delivered
+    DrainMessages();
+
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (5, 1.0f), Changed (0, 0.0f), Changed (1, 0.0f),
+                                                       Changed (3, 0.0f), Changed (5, 0.0f), Changed (0, 0.52f),
+                                                       Changed (1, 0.52f), Changed (3, 0.52f) }));
+    for (const auto& t : timeControls)
+        EXPECT_EQ (Label (t.readout).getText(), "31.20s");
+}
+
 TEST_F (EnvelopePanel, RefreshSetsEveryControlSilently)
 {
     struct CurveCase { float value; bool exp; };

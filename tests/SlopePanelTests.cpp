@@ -167,6 +167,24 @@ TEST_F (SlopePanel, FirstSyncChangeStartsTheNewModeAtZero)
     EXPECT_EQ (dynamic_cast<juce::Label&> (*fresh.getChildComponent (timeValue)).getText(), "0ms");
 }
 
+// SYNC clicked on and off again before the first click's knob notice arrives (a quick double click
+// while the message thread is busy): the notice of the synced knob, now out of view, sends nothing,
+// so the slope keeps the free time its knob shows.
+TEST_F (SlopePanel, LateNoticeOfTheKnobOutOfViewSendsNothing)
+{
+    panel.SetParamFromProcessor (3, 0.0f);
+    panel.SetParamFromProcessor (0, 0.3f);
+
+    ClickAt (Switch (syncSwitch), { 2.0f, 2.0f });
+    ClickAt (Switch (syncSwitch), { 2.0f, 2.0f });
+    DrainMessages();
+
+    EXPECT_EQ (listener.TakeReports(), (std::vector<Report> { Changed (3, 1.0f), Changed (0, 0.0f), Changed (3, 0.0f),
+                                                       Changed (0, (float) Knob (freeTimeKnob).getValue()) }));
+    EXPECT_NEAR (Knob (freeTimeKnob).getValue(), 0.3, 1e-6);
+    EXPECT_EQ (Label (timeValue).getText(), "18.00s");
+}
+
 TEST_F (SlopePanel, RefreshSetsEveryControlSilently)
 {
     panel.SetParamFromProcessor (1, 1.0f);

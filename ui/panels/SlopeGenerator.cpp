@@ -96,6 +96,11 @@ void SlopeGenerator::UpdateValueLabel()
 
 void SlopeGenerator::sliderValueChanged (juce::Slider* knob)
 {
+    // A knob out of view reports only through a late notice of a SYNC change already turned back: its
+    // value would overwrite the time of the mode in force.
+    if (! knob->isVisible())
+        return;
+
     if (knob == syncedTimeKnob.get())
     {
         listeners.SendParamChanged (this, timeIndex, (float) knob->getValue());

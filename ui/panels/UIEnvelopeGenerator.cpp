@@ -146,6 +146,11 @@ void UIEnvelopeGenerator::sliderValueChanged (juce::Slider* knob)
     if (index < 0)
         return;
 
+    // A knob out of view reports only through a late notice of a SYNC change already turned back: its
+    // value would overwrite the time of the mode in force.
+    if (! knob->isVisible())
+        return;
+
     UpdateValueLabel (index);
     listeners.SendParamChanged (this, index, (float) knob->getValue());
 }
