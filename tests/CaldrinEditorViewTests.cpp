@@ -401,6 +401,36 @@ TEST_F (CaldrinViews, ASequencerThatAStateLoadBringsBackAfterAnUnloadShowsInTheM
     EXPECT_EQ (editor.getHeight(), 624);
 }
 
+// The usual way the sequencer comes back: a project restored before its editor is opened. Its tab is
+// then offered before its page was ever shown, and unloading must take that tab away too.
+TEST_F (CaldrinViews, UnloadingASequencerWhosePageWasNeverShownTakesItsTabAway)
+{
+    Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    DrainMessages();
+    juce::MemoryBlock withSequencer;
+    host.processor->getStateInformation (withSequencer);
+    CloseEditor();
+    Caldrin().UnloadPlugin();
+
+    host.processor->setStateInformation (withSequencer.getData(), (int) withSequencer.getSize());
+    ASSERT_TRUE (PumpUntil ([this] { return Caldrin().IsLoaded() || warnings > 0; }));
+    auto& editor = Open();
+    ASSERT_TRUE (Bar().IsSeqTabAvailable());
+    ASSERT_EQ (Panel(), nullptr);
+
+    Unload();
+    EXPECT_FALSE (Caldrin().IsLoaded());
+    EXPECT_FALSE (Bar().IsSeqTabAvailable());
+
+    // A click where the tab was neither selects it nor leaves the main page.
+    ClickTab (432.0f);
+    DrainMessages();
+    editor.timerCallback();
+    EXPECT_EQ (Bar().GetSelectedTab(), 0);
+    ExpectMainPage (840, 718);
+}
+
 TEST_F (CaldrinViews, UnloadChosenWhileTheSequencerIsStillLoadingWins)
 {
     auto& editor = Open();

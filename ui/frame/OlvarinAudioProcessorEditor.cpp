@@ -382,8 +382,11 @@ void OlvarinAudioProcessorEditor::HandleMainPanelCommand (const juce::String& te
         {
             VXHideComponent();
             hostedPanel.reset();
-            menuBar->SetSeqTabAvailable (false);
         }
+
+        // The tab goes with the sequencer, also when its page was never shown (a sequencer that a
+        // restore loaded offers the tab before any panel exists).
+        menuBar->SetSeqTabAvailable (false);
 
         // The sequencer's editor is gone with its panel or window before the instance itself goes.
         host.UnloadPlugin();
