@@ -102,22 +102,30 @@ juce::String GenericParameter::getText (float normalisedValue, int) const
 float GenericParameter::getValueForText (const juce::String& text) const
 {
     const auto trimmed = text.trim();
+    auto number = trimmed.getFloatValue();
+
+    // The framework reads "nan" as a number; like any text without one it means 0, so that what goes
+    // back to the host is always a value of the range.
+    if (std::isnan (number))
+        number = 0.0f;
 
     switch (kind)
     {
         case kindBoolean:
             if (trimmed.equalsIgnoreCase ("ON"))  return 1.0f;
             if (trimmed.equalsIgnoreCase ("OFF")) return 0.0f;
-            return trimmed.getFloatValue() > 0.5f ? 1.0f : 0.0f;
+            return number > 0.5f ? 1.0f : 0.0f;
 
         case kindInteger:
-            return NormalisedFromInteger (juce::roundToInt (trimmed.getFloatValue()));
+            // Limited before the rounding, which wraps numbers beyond an int round to the other end.
+            return NormalisedFromInteger (juce::roundToInt (juce::jlimit ((float) minValue - 1.0f,
+                                                                          (float) maxValue + 1.0f, number)));
 
         case kindRanged:
-            return juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end,
-                                                                                trimmed.getFloatValue())));
+            return juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, number)));
+
         default:
-            return juce::jlimit (0.0f, 1.0f, trimmed.getFloatValue());
+            return juce::jlimit (0.0f, 1.0f, number);
     }
 }
 

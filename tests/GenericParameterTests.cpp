@@ -70,6 +70,28 @@ TEST (GenericParameter, TypingTheTextOfAValueGivesThatValueBack)
     EXPECT_FLOAT_EQ (plain.getValueForText ("abc"), 0.0f);
 }
 
+// What a host's text field may pass on: numbers the framework reads as not-a-number, infinite or far
+// beyond an int. The value given back is one of the range, at the end the number lies beyond.
+TEST (GenericParameter, TypedNumbersBeyondTheRangeGiveItsNearEnd)
+{
+    Recorder r;
+    GenericParameter choice (r.callback(), 0, 0, 17, 0, "c", false);
+    GenericParameter mode (r.callback(), 0, 1, 3, 2, "m", false);
+    GenericParameter onOff (r.callback(), 0, false, "b", true);
+    GenericParameter ranged (r.callback(), 0, 1.0f, 64.0f, 4.0f, "r", false);
+    GenericParameter plain (r.callback(), 0, 0.5f, "f", true);
+
+    for (const auto* p : { &choice, &mode, &onOff, &ranged, &plain })
+    {
+        for (const auto* high : { "inf", "3e9", "1e30", "5e9", " +INF " })
+            EXPECT_EQ (p->getValueForText (high), 1.0f) << p->name << " " << high;
+        for (const auto* low : { "-inf", "-3e9", "-1e30", "-5e9" })
+            EXPECT_EQ (p->getValueForText (low), 0.0f) << p->name << " " << low;
+        for (const auto* none : { "nan", "NaN", "-nan" })
+            EXPECT_EQ (p->getValueForText (none), p->getValueForText ("abc")) << p->name << " " << none;
+    }
+}
+
 TEST (GenericParameter, SetValueKeepsValuesInRangeAndAlwaysCallsBack)
 {
     Recorder r;
