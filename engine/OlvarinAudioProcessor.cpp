@@ -238,7 +238,10 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const int numSamples = buffer.getNumSamples();
     const double rate = GetSampleRate();
 
-    const auto transport = hostTransport.Read (getPlayHead(), numSamples, rate);
+    // JUCE's Standalone player lends a play head that tells only the samples since the sound card
+    // started, never a tempo or that anything plays; the app has no transport, so it runs its own.
+    auto* const transportSource = wrapperType == wrapperType_Standalone ? nullptr : getPlayHead();
+    const auto transport = hostTransport.Read (transportSource, numSamples, rate);
     const double bpm = transport.bpm, ppq = transport.ppq;
     const int denominator = transport.denominator;
     const bool isPlaying = transport.isPlaying;

@@ -2,6 +2,8 @@
 #include "engine/ScopeBuffer.h"
 #include "TestHost.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -118,5 +120,63 @@ TEST (HostTransport, ProcessorKeepsPlayingThroughSilentBlocks)
     EXPECT_GT (everyBlock, 0);
     EXPECT_EQ (scopeAdvanceWith (true, true), everyBlock);
     EXPECT_EQ (scopeAdvanceWith (true, false), 0);
+}
+
+// An output-only sound card as the Standalone app's player sees one.
+class StereoCard : public juce::AudioIODevice
+{
+public:
+    StereoCard() : juce::AudioIODevice ("card", "test") {}
+    juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+// The Standalone app plays the plug-in through JUCE's AudioProcessorPlayer, which lends it a play head
+// for each callback that tells only the samples since the card started: no tempo, no position and
+// never that anything plays. The app has no transport of its own to start, so its patch must run
+// free as without any play head, or its LFOs and envelopes never move.
+TEST (HostTransport, TheStandaloneAppRunsItsOwnTransport)
+{
+    for (const auto build : { OlvarinAudioProcessor::Build::Instrument, OlvarinAudioProcessor::Build::Effect,
+                              OlvarinAudioProcessor::Build::MidiEffect })
+    {
+        SCOPED_TRACE ((int) build);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        OlvarinAudioProcessor processor (build);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        StereoCard card;
+        juce::AudioProcessorPlayer player;
+        player.audioDeviceAboutToStart (&card);
+        player.setProcessor (&processor);
+
+        juce::AudioBuffer<float> output (2, 256);
+        for (int block = 0; block < 100; ++block)
+            player.audioDeviceIOCallbackWithContext (nullptr, 0, output.getArrayOfWritePointers(), 2, 256, {});
+
+        // One point every 201 samples at 48 kHz while the patch runs.
+        EXPECT_EQ (processor.scopeBuffers[0]->GetWriteIndex(), 100 * 256 / 201);
+        EXPECT_EQ (processor.GetLastBpm(), 120.0);
+
+        player.setProcessor (nullptr);
+        player.audioDeviceStopped();
+    }
 }
 } // namespace
