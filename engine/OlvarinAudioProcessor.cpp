@@ -151,6 +151,7 @@ const juce::String OlvarinAudioProcessor::getName() const
 double OlvarinAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool OlvarinAudioProcessor::acceptsMidi() const { return true; }
 bool OlvarinAudioProcessor::producesMidi() const { return true; }
+bool OlvarinAudioProcessor::isMidiEffect() const { return build == Build::MidiEffect; }
 bool OlvarinAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* OlvarinAudioProcessor::createEditor()

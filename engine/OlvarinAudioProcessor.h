@@ -67,6 +67,9 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+    // True in the MIDI effect build: JUCE's Standalone app opens a sound card for a plug-in without
+    // channels only when it says so, and without one it never runs a block.
+    bool isMidiEffect() const override;
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;

@@ -25,10 +25,12 @@ juce::AudioProcessor::BusesLayout layout (int in, int out)
 
 TEST (ProcessorSpine, HostAnswersOfEachBuild)
 {
-    const struct { Build build; const char* name; int outputBuses, inputBuses; } builds[] = {
-        { Build::Instrument, "Olvarin 7391", 5, 1 },
-        { Build::Effect, "Olvarin 7391 Kesta", 5, 1 },
-        { Build::MidiEffect, "Olvarin 7391 Vorn", 0, 0 },
+    // A MIDI effect says so: JUCE's Standalone app opens no sound card, and so never runs a block, for
+    // a plug-in without channels that does not.
+    const struct { Build build; const char* name; int outputBuses, inputBuses; bool midiEffect; } builds[] = {
+        { Build::Instrument, "Olvarin 7391", 5, 1, false },
+        { Build::Effect, "Olvarin 7391 Kesta", 5, 1, false },
+        { Build::MidiEffect, "Olvarin 7391 Vorn", 0, 0, true },
     };
 
     for (const auto& b : builds)
@@ -39,6 +41,7 @@ TEST (ProcessorSpine, HostAnswersOfEachBuild)
         EXPECT_EQ (p.getBusCount (true), b.inputBuses);
         EXPECT_TRUE (p.acceptsMidi());
         EXPECT_TRUE (p.producesMidi());
+        EXPECT_EQ (p.isMidiEffect(), b.midiEffect);
         EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
         EXPECT_EQ (p.getNumPrograms(), 1);
         p.setCurrentProgram (3);
