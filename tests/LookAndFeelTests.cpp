@@ -523,6 +523,31 @@ TEST_F (LookAndFeelTest, PopupMenusAreScaledInsideTheEditorContent)
     EXPECT_NEAR (menuWindow->getScreenBounds().getWidth(), 1.5 * menuWindow->getWidth(), 1.0);
 }
 
+TEST_F (LookAndFeelTest, PopupMenusInsideTheEditorShowWhatLiesBehindTheirRoundedCorners)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    // A menu inside the editor is a component, so its corners show the interface behind them even
+    // where the window system has no translucent windows (an X server without a compositor).
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        ScaledEditor view (scale);
+        MakeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&view.button));
+        ASSERT_EQ (view.content.getNumChildComponents(), 2);
+        auto* menuWindow = view.content.getChildComponent (1);
+
+        const auto image = menuWindow->createComponentSnapshot (menuWindow->getLocalBounds(), true, 1.0f);
+        const auto right = image.getWidth() - 1, bottom = image.getHeight() - 1;
+
+        for (const auto& corner : { juce::Point<int> (0, 0), { right, 0 }, { 0, bottom }, { right, bottom } })
+            EXPECT_LT (image.getPixelAt (corner.x, corner.y).getAlpha(), 0x40) << "scale " << scale << " at " << corner.toString();
+
+        // The body itself stays as drawn.
+        EXPECT_TRUE (Near (image.getPixelAt (image.getWidth() / 2, 2), juce::Colour (0xbe000000).overlaidWith (juce::Colour (0xfe3b3f44)), 8));
+    }
+}
+
 TEST_F (LookAndFeelTest, PopupMenusGoToANamedParentOrTheirOwnWindow)
 {
     if (! HasDisplay())

@@ -387,6 +387,15 @@ juce::Component* QV_LookAndFeel_V1::getParentComponentForMenuOptions (const juce
     return topLevel->getChildComponent (0)->findChildWithID (scaledContentId);
 }
 
+void QV_LookAndFeel_V1::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    // JUCE makes a menu opaque (and paints it white first) wherever the window system cannot show
+    // translucent windows, such as an X server without a compositor. A menu placed inside the
+    // editor is no window of its own, so its rounded corners can always show the interface behind.
+    if (menuWindow.getParentComponent() != nullptr && ! findColour (juce::PopupMenu::backgroundColourId).isOpaque())
+        menuWindow.setOpaque (false);
+}
+
 juce::Font QV_LookAndFeel_V1::getPopupMenuFont()
 {
     return juce::Font (defaultFontHeight, juce::Font::plain);

@@ -71,6 +71,7 @@ public:
     //==============================================================================
     // Popup menus
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
