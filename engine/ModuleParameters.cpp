@@ -115,7 +115,7 @@ void ModuleParameters::CreateParameters()
     floating (Processor::xfadeSlots + Processor::xfadeOutGain, xfadeModule, 0.5f, "XFADE1:OutGain", true);
 
     // The routes: in the parameter block and the stored state, but not published to the host. The
-    // default patch sends the first envelope into the first VCA.
+    // default patch sends the first LFO into the first VCA's SRC1 input.
     for (int r = 0; r < Processor::numRoutes; ++r)
     {
         auto& route = p.routeParams[(size_t) r];

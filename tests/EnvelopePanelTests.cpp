@@ -197,8 +197,8 @@ TEST_F (EnvelopePanel, LateNoticesOfKnobsOutOfViewSendNothing)
 TEST_F (EnvelopePanel, RefreshSetsEveryControlSilently)
 {
     struct CurveCase { float value; bool exp; };
-    for (const auto c : { CurveCase { 0.4f, false }, CurveCase { 0.5f, true }, CurveCase { 0.0f, false },
-                          CurveCase { 1.0f, true } })
+    for (const auto c : { CurveCase { 0.4f, false }, CurveCase { 0.5f, false }, CurveCase { 0.50000006f, true },
+                          CurveCase { 0.0f, false }, CurveCase { 1.0f, true } })
     {
         panel.SetParamFromProcessor (4, c.value);
         EXPECT_EQ (Switch (expSwitch).getToggleState(), c.exp) << c.value;

@@ -5,6 +5,8 @@
 #include "PanelTestSupport.h"
 #include "TestHost.h"
 
+#include "engine/DelaySlopeModule.h"
+#include "engine/EnvelopeGenerator.h"
 #include "engine/MidiOutManager.h"
 #include "engine/OlvarinAudioProcessor.h"
 #include "ui/frame/MainEditorPanel.h"
@@ -217,4 +219,37 @@ TEST_F (PanelsThroughProcessor, StoredLargeRatioShowsAndStaysAfterReload)
     ChildOf<juce::ComboBox> (lfo, lfoModeBox).setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (Param ("LFO1:RatioNum").GetRealValue(), 48.0f);
     EXPECT_EQ (Param ("LFO1:RatioDenum").GetRealValue(), 33.0f);
+}
+
+// A host's own slider can put a switch parameter at any value, its middle included, and a project
+// keeps it: the panel shows the side the module then plays, at the middle and on either side of it.
+TEST_F (PanelsThroughProcessor, SwitchesShowTheSideTheModulePlays)
+{
+    auto& eg = Find<UIEnvelopeGenerator> ("egPanel1");
+    auto& slope = Find<SlopeGenerator> ("slopePanel1");
+    const auto& envelope = *host.processor->envelopes[0];
+    const auto& delaySlope = *host.processor->delaySlopes[0];
+
+    for (const float value : { 0.5f, std::nextafter (0.5f, 0.0f), std::nextafter (0.5f, 1.0f), 0.0f, 1.0f })
+    {
+        for (const char* name : { "EG1:Curve", "EG1:Synced", "DelaySlope1:CurveMode", "DelaySlope1:SyncMode",
+                                  "DelaySlope1:CurveDirection" })
+            host.Set (name, value);
+        juce::MemoryBlock state;  // the switches that are not automated reach the panel with a restore
+        host.processor->getStateInformation (state);
+        host.processor->setStateInformation (state.getData(), (int) state.getSize());
+        host.Process (512);
+        mainPanel->timerCallback();
+
+        const bool envelopeSynced = Param ("EG1:Synced").GetIntegerValue() != 0;
+        EXPECT_EQ (ChildOf<juce::ToggleButton> (eg, egExpSwitch).getToggleState(), ! envelope.IsLinear()) << value;
+        EXPECT_EQ (ChildOf<juce::ToggleButton> (eg, egLinSwitch).getToggleState(), envelope.IsLinear()) << value;
+        EXPECT_EQ (ChildOf<juce::ToggleButton> (eg, egSyncSwitch).getToggleState(), envelopeSynced) << value;
+        EXPECT_EQ (ChildOf<juce::Slider> (eg, egSyncedAttackKnob).isVisible(), envelopeSynced) << value;
+
+        EXPECT_EQ (ChildOf<juce::ToggleButton> (slope, slopeExpSwitch).getToggleState(), ! delaySlope.IsLinear()) << value;
+        EXPECT_EQ (ChildOf<juce::ToggleButton> (slope, slopeSyncSwitch).getToggleState(), delaySlope.GetSync() != 0) << value;
+        EXPECT_EQ (ChildOf<juce::Slider> (slope, slopeFreeTimeKnob).isVisible(), delaySlope.GetSync() == 0) << value;
+        EXPECT_EQ (ChildOf<juce::ComboBox> (slope, slopeDirectionBox).getText(), delaySlope.IsDown() ? "DOWN" : "UP") << value;
+    }
 }

@@ -196,7 +196,8 @@ TEST_F (SlopePanel, RefreshSetsEveryControlSilently)
     EXPECT_TRUE (Switch (upSwitch).getToggleState());
 
     struct CurveCase { float value; bool exp; };
-    for (const auto c : { CurveCase { 0.5f, true }, CurveCase { 0.49f, false }, CurveCase { 1.0f, true } })
+    for (const auto c : { CurveCase { 0.5f, false }, CurveCase { 0.50000006f, true }, CurveCase { 0.49f, false },
+                          CurveCase { 1.0f, true } })
     {
         panel.SetParamFromProcessor (2, c.value);
         EXPECT_EQ (Switch (expSwitch).getToggleState(), c.exp);

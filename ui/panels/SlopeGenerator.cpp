@@ -182,7 +182,7 @@ void SlopeGenerator::SetParamFromProcessor (int index, float value)
 
         case directionIndex:
         {
-            const bool down = value >= 0.5f;
+            const bool down = ModulePanelParts::SwitchIsOn (value);
             upSwitch->setToggleState (false, juce::dontSendNotification);
             downSwitch->setToggleState (false, juce::dontSendNotification);
             (down ? downSwitch : upSwitch)->setToggleState (true, juce::dontSendNotification);
@@ -193,14 +193,17 @@ void SlopeGenerator::SetParamFromProcessor (int index, float value)
         case curveIndex:
             expSwitch->setToggleState (false, juce::dontSendNotification);
             linSwitch->setToggleState (false, juce::dontSendNotification);
-            (value >= 0.5f ? expSwitch : linSwitch)->setToggleState (true, juce::dontSendNotification);
+            (ModulePanelParts::SwitchIsOn (value) ? expSwitch : linSwitch)->setToggleState (true, juce::dontSendNotification);
             break;
 
         case syncIndex:
-            syncSwitch->setToggleState (value >= 0.5f, juce::dontSendNotification);
-            timeKnobs->ShowKnobFor (value >= 0.5f);
+        {
+            const bool synced = ModulePanelParts::SwitchIsOn (value);
+            syncSwitch->setToggleState (synced, juce::dontSendNotification);
+            timeKnobs->ShowKnobFor (synced);
             UpdateValueLabel();
             break;
+        }
 
         default:
             break;

@@ -227,15 +227,18 @@ void UIEnvelopeGenerator::SetParamFromProcessor (int index, float value)
         case curveIndex:
             expSwitch->setToggleState (false, juce::dontSendNotification);
             linSwitch->setToggleState (false, juce::dontSendNotification);
-            (value >= 0.5f ? expSwitch : linSwitch)->setToggleState (true, juce::dontSendNotification);
+            (ModulePanelParts::SwitchIsOn (value) ? expSwitch : linSwitch)->setToggleState (true, juce::dontSendNotification);
             break;
 
         case syncedIndex:
-            syncSwitch->setToggleState (value >= 0.5f, juce::dontSendNotification);
-            ShowKnobsFor (value >= 0.5f);
+        {
+            const bool synced = ModulePanelParts::SwitchIsOn (value);
+            syncSwitch->setToggleState (synced, juce::dontSendNotification);
+            ShowKnobsFor (synced);
             for (int i : { attackIndex, decayIndex, sustainIndex, releaseIndex })
                 UpdateValueLabel (i);
             break;
+        }
 
         default:
             break;
