@@ -15,9 +15,13 @@ namespace
 {
 // The chooser running at the moment; it must stay alive until its callback has run. Message thread.
 std::unique_ptr<juce::FileChooser> activeChooser;
-// The processor that chooser will load into or save from. A host may delete the processor while the
-// dialog is still open, on any thread; its destructor then forgets it here, so the callback never
-// meets it. Guarded by chooserLock, which a callback holds while it loads or saves.
+// The question a save asks after its chooser, when the preset suffix the chooser's answer lacked
+// names a file that exists (the chooser warned only about the name it returned). Message thread.
+std::unique_ptr<juce::AlertWindow> activeQuestion;
+// The processor that chooser (and then its question) will load into or save from. A host may delete
+// the processor while the dialog is still open, on any thread; its destructor then forgets it here,
+// so the callback never meets it. Guarded by chooserLock, which a callback holds while it loads or
+// saves.
 const juce::AudioProcessor* activeChooserProcessor = nullptr;
 std::mutex chooserLock;
 
@@ -33,6 +37,9 @@ std::unique_ptr<juce::FileChooser>& StartChooser (const juce::String& title, con
         activeChooserProcessor = &processor;
     }
 
+    // A new chooser replaces whatever the last one left open; a question deleted unanswered saves
+    // nothing.
+    activeQuestion.reset();
     activeChooser = std::make_unique<juce::FileChooser> (title, PresetFiles::GetDefaultPresetFile(),
                                                          "*." + juce::String (PresetFiles::fileSuffix));
     return activeChooser;
@@ -47,6 +54,26 @@ void ReleaseChooser (const juce::FileChooser& finished)
         if (activeChooser.get() == chooser)
         {
             activeChooser.reset();
+
+            // A question the answer led to still needs the processor.
+            if (activeQuestion == nullptr)
+            {
+                const std::lock_guard<std::mutex> lock (chooserLock);
+                activeChooserProcessor = nullptr;
+            }
+        }
+    });
+}
+
+// Called from the question's callback (which also runs, answering 0, after the question was deleted
+// unanswered; finished is then only compared); deleted afterwards, like the chooser.
+void ReleaseQuestion (const juce::AlertWindow* finished)
+{
+    juce::MessageManager::callAsync ([question = finished]
+    {
+        if (activeQuestion.get() == question)
+        {
+            activeQuestion.reset();
             const std::lock_guard<std::mutex> lock (chooserLock);
             activeChooserProcessor = nullptr;
         }
@@ -62,6 +89,45 @@ juce::Result WithChoosersProcessor (const juce::AudioProcessor& processor, const
         return juce::Result::ok();
 
     return action();
+}
+
+// Choosers other than macOS's return a name typed without the preset suffix as it stands, and the
+// load chooser would never list it; the suffix is added, any other extension kept ("a.b" becomes
+// "a.b.qvov").
+juce::File WithPresetSuffix (const juce::File& file)
+{
+    if (file.hasFileExtension (PresetFiles::fileSuffix))
+        return file;
+
+    return file.getSiblingFile (file.getFileName() + "." + PresetFiles::fileSuffix);
+}
+
+void SaveFromChoosersProcessor (juce::AudioProcessor& processor, const juce::File& file)
+{
+    const auto result = WithChoosersProcessor (processor, [&] { return PresetFiles::SavePreset (processor, file); });
+
+    if (result.failed())
+        ShowFailure ("Save Preset", result.getErrorMessage());
+}
+
+// Saves to file only if the user agrees to replace what is there. Asynchronous, on the message
+// thread; the question goes down unanswered, saving nothing, when the processor is deleted meanwhile.
+void AskBeforeReplacing (juce::AudioProcessor& processor, const juce::File& file)
+{
+    activeQuestion = std::make_unique<juce::AlertWindow> (
+        "Save Preset", file.getFileName() + " already exists. Do you want to replace it?",
+        juce::MessageBoxIconType::WarningIcon);
+    activeQuestion->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    activeQuestion->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    auto* question = activeQuestion.get();
+    question->enterModalState (true, juce::ModalCallbackFunction::create ([&processor, question, file] (int answer)
+    {
+        ReleaseQuestion (question);
+
+        if (answer == 1)
+            SaveFromChoosersProcessor (processor, file);
+    }), false);
 }
 } // namespace
 
@@ -151,7 +217,10 @@ void PresetFiles::CloseChooserOf (const juce::AudioProcessor& processor)
         lock.unlock();
 
         if (forgotten)
+        {
             activeChooser.reset();
+            activeQuestion.reset();
+        }
     });
 }
 
@@ -181,15 +250,22 @@ void PresetFiles::SavePresetToFile (juce::AudioProcessor& processor)
             | juce::FileBrowserComponent::warnAboutOverwriting,
         [&processor] (const juce::FileChooser& chooser)
         {
-            ReleaseChooser (chooser);
-            const auto file = chooser.getResult();
+            const auto chosen = chooser.getResult();
 
-            if (file == juce::File())
+            if (chosen == juce::File())
+            {
+                ReleaseChooser (chooser);
                 return;
+            }
 
-            const auto result = WithChoosersProcessor (processor, [&] { return SavePreset (processor, file); });
+            const auto file = WithPresetSuffix (chosen);
 
-            if (result.failed())
-                ShowFailure ("Save Preset", result.getErrorMessage());
+            // The chooser has already asked about the name it returned, not about this one.
+            if (file != chosen && file.exists())
+                AskBeforeReplacing (processor, file);
+            else
+                SaveFromChoosersProcessor (processor, file);
+
+            ReleaseChooser (chooser);
         });
 }

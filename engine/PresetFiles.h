@@ -27,6 +27,8 @@ public:
 
     // The menu's load and save: an asynchronous file chooser on the message thread, then LoadPreset
     // or SavePreset. A failed save is reported in a message box; a preset that cannot be loaded too.
+    // A name chosen for saving without the preset suffix gets it; when the name with the suffix
+    // exists, an asynchronous message box asks before it is replaced.
     static void LoadPresetFromFile (juce::AudioProcessor& processor);
     static void SavePresetToFile (juce::AudioProcessor& processor);
     // Closes a chooser still open for processor, unanswered; the processor's destructor calls it so

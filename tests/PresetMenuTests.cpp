@@ -74,6 +74,37 @@ juce::FileChooserDialogBox* OpenChooser()
     return ::testing::AssertionSuccess();
 }
 
+juce::AlertWindow* OpenQuestion()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+// Presses the button of the open message box that reads buttonText.
+::testing::AssertionResult AnswerQuestion (const juce::String& buttonText)
+{
+    auto* alert = OpenQuestion();
+
+    if (alert == nullptr)
+        return ::testing::AssertionFailure() << "no question was asked";
+
+    auto* button = FindDescendant<juce::TextButton> (*alert, [&] (juce::TextButton& b) { return b.getButtonText() == buttonText; });
+
+    if (button == nullptr)
+        return ::testing::AssertionFailure() << "the question has no button " << buttonText;
+
+    button->triggerClick();
+
+    if (! PumpUntil ([] { return OpenQuestion() == nullptr; }, 5000))
+        return ::testing::AssertionFailure() << "the question stayed open";
+
+    DrainMessages();
+    return ::testing::AssertionSuccess();
+}
+
 class PresetMenu : public editortest::EditorFixture
 {
 protected:
@@ -129,6 +160,63 @@ TEST_F (PresetMenu, SavedThroughTheChooserAndLoadedBackEvenAfterTheEditorClosed)
     EXPECT_NEAR (rate.getValue(), 0.3f, 1e-6);
 }
 
+// Choosers other than macOS's return a name typed without the suffix as it stands; the preset is
+// saved with the suffix, so that the load chooser's pattern lists it.
+TEST_F (PresetMenu, SavedWithThePresetSuffixWhereTheTypedNameLacksIt)
+{
+    const juce::WildcardFileFilter loadPattern ("*.qvov", "*", {});
+
+    for (const auto& [typed, saved] : { std::pair<const char*, const char*> { "mine", "mine.qvov" },
+                                        { "a.b", "a.b.qvov" },
+                                        { "ends in dot.", "ends in dot..qvov" },
+                                        { "has.qvov", "has.qvov" },
+                                        { "LOUD.QVOV", "LOUD.QVOV" } })
+    {
+        Bar().RunMenuCommand (MainMenuBar::savePresetItem);
+        ASSERT_TRUE (AnswerChooser (home.folder.getChildFile (typed))) << typed;
+        EXPECT_EQ (OpenQuestion(), nullptr) << typed;
+
+        const auto file = home.folder.getChildFile (saved);
+        ASSERT_TRUE (file.existsAsFile()) << typed;
+        EXPECT_EQ (juce::parseXML (file)->getTagName(), "QV_OV7391_User_PluginPreset") << typed;
+        EXPECT_TRUE (loadPattern.isFileSuitable (file)) << typed;
+        EXPECT_TRUE (juce::String (typed) == saved || ! home.folder.getChildFile (typed).exists()) << typed;
+        ASSERT_TRUE (file.deleteFile());
+    }
+}
+
+// The chooser warned only about the name it returned; the name with the suffix is not replaced
+// unless the user agrees.
+TEST_F (PresetMenu, AsksBeforeTheNameWithTheSuffixIsReplaced)
+{
+    auto& rate = Param ("LFO1:Rate");
+    rate.setValueNotifyingHost (0.3f);
+    const auto file = home.folder.getChildFile ("mine.qvov");
+    ASSERT_TRUE (PresetFiles::SavePreset (*host.processor, file).wasOk());
+    const auto kept = file.loadFileAsString();
+    rate.setValueNotifyingHost (0.8f);
+
+    Bar().RunMenuCommand (MainMenuBar::savePresetItem);
+    ASSERT_TRUE (AnswerChooser (home.folder.getChildFile ("mine")));
+    auto* question = OpenQuestion();
+    ASSERT_NE (question, nullptr);
+    // Title, then message.
+    EXPECT_EQ (question->getDescription(), "Save Preset. mine.qvov already exists. Do you want to replace it?");
+    ASSERT_TRUE (AnswerQuestion ("Cancel"));
+    EXPECT_EQ (file.loadFileAsString(), kept);
+    EXPECT_FALSE (home.folder.getChildFile ("mine").exists());
+
+    Bar().RunMenuCommand (MainMenuBar::savePresetItem);
+    ASSERT_TRUE (AnswerChooser (home.folder.getChildFile ("mine")));
+    ASSERT_TRUE (AnswerQuestion ("Replace"));
+    EXPECT_NE (file.loadFileAsString(), kept);
+    EXPECT_FALSE (home.folder.getChildFile ("mine").exists());
+
+    rate.setValueNotifyingHost (0.5f);
+    ASSERT_TRUE (PresetFiles::LoadPreset (*host.processor, file).wasOk());
+    EXPECT_NEAR (rate.getValue(), 0.8f, 1e-6);
+}
+
 // A host may delete the plug-in while the chooser it opened is still up, on the message thread or on
 // a thread of its own: the chooser goes with it, and nothing is ever loaded into (or saved from) the
 // deleted processor.
@@ -160,5 +248,34 @@ TEST (PresetChooser, ClosesWhenItsPluginIsDeleted)
             EXPECT_TRUE (PumpUntil ([] { return OpenChooser() == nullptr; }, 5000)) << name;
             DrainMessages();
         }
+    }
+}
+
+// The same holds for the question a save asks after its chooser: it goes with the deleted plug-in
+// and nothing is written.
+TEST (PresetChooser, QuestionClosesWhenItsPluginIsDeleted)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const testhome::TempHome home;
+    const auto file = home.folder.getChildFile ("mine.qvov");
+    ASSERT_TRUE (file.replaceWithText ("kept"));
+
+    for (const bool onHostThread : { false, true })
+    {
+        auto processor = std::make_unique<OlvarinAudioProcessor>();
+        PresetFiles::SavePresetToFile (*processor);
+        ASSERT_TRUE (AnswerChooser (home.folder.getChildFile ("mine"))) << onHostThread;
+        ASSERT_NE (OpenQuestion(), nullptr) << onHostThread;
+
+        if (onHostThread)
+            std::thread ([&processor] { processor.reset(); }).join();
+        else
+            processor.reset();
+
+        EXPECT_TRUE (PumpUntil ([] { return OpenQuestion() == nullptr; }, 5000)) << onHostThread;
+        DrainMessages();
+        EXPECT_EQ (file.loadFileAsString(), "kept") << onHostThread;
     }
 }
