@@ -9,8 +9,10 @@
 
 #include "engine/OlvarinAudioProcessor.h"
 #include "ui/frame/MainMenuBar.h"
+#include "ui/frame/AudioCVSettings.h"
 #include "ui/frame/MainSplashScreen.h"
 #include "ui/frame/QV_LookAndFeel_V1.h"
+#include "ui/panels/UIMidiSelector.h"
 #include "ui/panels/UIVX8Module.h"
 #include "engine/CaldrinPlugin.h"
 
@@ -324,6 +326,49 @@ TEST_F (EditorFixture, ClosingHandsTheDefaultLookAndFeelToAnEditorStillOpen)
     second.reset();
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), secondLook);
     EXPECT_EQ (dynamic_cast<QV_LookAndFeel_V1*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+// The audio CV switch holds for every instance: a choice on one editor's settings page reaches the
+// "AUDIO CV" item of another editor that is open at the same time, within a tick.
+TEST_F (EditorFixture, TheAudioCvSwitchOfOneEditorsPageReachesEveryOpenEditor)
+{
+    const bool switchBefore = audioCvOutputEnabled.load();
+    audioCvOutputEnabled = false;
+
+    testhost::Host secondHost;
+    secondHost.processor->SetEditorFactory (&OlvarinAudioProcessorEditor::CreateFor);
+    std::unique_ptr<juce::AudioProcessorEditor> second (secondHost.processor->createEditorIfNeeded());
+    auto& other = *dynamic_cast<OlvarinAudioProcessorEditor*> (second.get());
+    auto& first = OpenEditor();
+
+    auto audioCvItemEnabled = [] (OlvarinAudioProcessorEditor& editor)
+    {
+        auto* selector = dynamic_cast<UIMidiSelector*> (editor.GetMainPanel()->findChildWithID ("midiSelectorPanel"));
+        return selector->GetFormatBox().isItemEnabled (UIMidiSelector::formatAudioCv);
+    };
+
+    ASSERT_FALSE (audioCvItemEnabled (first));
+    ASSERT_FALSE (audioCvItemEnabled (other));
+
+    for (const bool enable : { true, false, true })
+    {
+        first.ComponentTextParamChanged (first.GetMenuBar(), 0, "AudioCVSetting");
+        auto* page = dynamic_cast<AudioCVSettings*> (first.GetOverlay()->GetPage());
+        ASSERT_NE (page, nullptr);
+        (enable ? page->GetCvEnabledButton() : page->GetCvDisabledButton()).triggerClick();
+        testloop::PumpUntil ([&] { return audioCvOutputEnabled.load() == enable; }, 1000);
+        ASSERT_EQ (audioCvOutputEnabled.load(), enable);
+        first.ComponentTextParamChanged (first.GetOverlay(), 0, "Close");
+
+        first.timerCallback();
+        other.timerCallback();
+        EXPECT_EQ (audioCvItemEnabled (first), enable);
+        EXPECT_EQ (audioCvItemEnabled (other), enable);
+    }
+
+    CloseEditor();
+    second.reset();
+    audioCvOutputEnabled = switchBefore;
 }
 
 // Opening and closing the editor while the audio thread runs blocks, with a refresh pass and a few

@@ -181,6 +181,9 @@ MainEditorPanel::MainEditorPanel (OlvarinAudioProcessor* p)
     routingButton->setAlpha (0.5f);
     waveEditorButton->setAlpha (0.5f);
 
+    // The selector read the audio CV switch when it was built.
+    audioCvSwitchShown = audioCvOutputEnabled.load (std::memory_order_relaxed);
+
     // The first refresh pass brings every new panel into line with the processor.
     processor->fullRefreshPending.store (true);
 
@@ -601,6 +604,13 @@ void MainEditorPanel::timerCallback()
     const bool full = processor->fullRefreshPending.exchange (false);
 
     RefreshModuleParameters (full);
+
+    // The switch holds for every instance: another editor's settings page may have changed it.
+    if (const bool audioCvSwitch = audioCvOutputEnabled.load (std::memory_order_relaxed); audioCvSwitch != audioCvSwitchShown)
+    {
+        audioCvSwitchShown = audioCvSwitch;
+        SetAudioCvAvailable (audioCvSwitch);
+    }
 
     if (full)
         RefreshEverythingElse();

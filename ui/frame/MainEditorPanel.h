@@ -95,6 +95,9 @@ private:
     OlvarinAudioProcessor* const processor;
     // Set while the full refresh rebuilds the cables, whose reports are then not stored.
     bool rebuildingCables = false;
+    // The process-wide audio CV switch as the MIDI output selector last showed it; the settings page
+    // of any editor may change the switch.
+    bool audioCvSwitchShown = false;
 
     std::unique_ptr<UIBackgroundGrid> backgroundGrid;
     std::unique_ptr<UIMidiIn> midiInPanel;
