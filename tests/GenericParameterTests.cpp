@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 struct Recorder
 {
     int calls = 0;
     GenericParameter::Callback callback() { return [this] (juce::AudioProcessorParameter*) { ++calls; }; }
+};
+
+// One parameter of each kind, as the texts in both directions are tried on all of them.
+struct EveryKind
+{
+    Recorder r;
+    GenericParameter choice { r.callback(), 0, 0, 17, 0, "c", false };
+    GenericParameter mode { r.callback(), 0, 1, 3, 2, "m", false };
+    GenericParameter onOff { r.callback(), 0, false, "b", true };
+    GenericParameter ranged { r.callback(), 0, 1.0f, 64.0f, 4.0f, "r", false };
+    GenericParameter plain { r.callback(), 0, 0.5f, "f", true };
+
+    std::array<const GenericParameter*, 5> All() const { return { &choice, &mode, &onOff, &ranged, &plain }; }
 };
 
 TEST (GenericParameter, ConstructorsNormaliseAndClampDefaults)
@@ -46,42 +61,32 @@ TEST (GenericParameter, TextOfTheGivenValue)
 
 TEST (GenericParameter, TypingTheTextOfAValueGivesThatValueBack)
 {
-    Recorder r;
-    GenericParameter choice (r.callback(), 0, 0, 17, 0, "c", false);
-    GenericParameter mode (r.callback(), 0, 1, 3, 2, "m", false);
-    GenericParameter onOff (r.callback(), 0, false, "b", true);
-    GenericParameter ranged (r.callback(), 0, 1.0f, 64.0f, 4.0f, "r", false);
-    GenericParameter plain (r.callback(), 0, 0.5f, "f", true);
+    const EveryKind kinds;
 
-    for (const auto* p : { &choice, &mode, &onOff, &ranged, &plain })
+    for (const auto* p : kinds.All())
         for (float v : { 0.0f, 0.2f, 1.0f / 3.0f, 0.5f, 0.8f, 1.0f })
         {
             const auto text = p->getText (v, 100);
             EXPECT_EQ (p->getText (p->getValueForText (text), 100), text) << p->name << " " << text;
         }
 
-    EXPECT_FLOAT_EQ (ranged.getValueForText ("4"), 3.0f / 63.0f);
-    EXPECT_FLOAT_EQ (mode.getValueForText ("3"), 1.0f);
-    EXPECT_FLOAT_EQ (onOff.getValueForText ("ON"), 1.0f);
-    EXPECT_FLOAT_EQ (onOff.getValueForText ("OFF"), 0.0f);
+    EXPECT_FLOAT_EQ (kinds.ranged.getValueForText ("4"), 3.0f / 63.0f);
+    EXPECT_FLOAT_EQ (kinds.mode.getValueForText ("3"), 1.0f);
+    EXPECT_FLOAT_EQ (kinds.onOff.getValueForText ("ON"), 1.0f);
+    EXPECT_FLOAT_EQ (kinds.onOff.getValueForText ("OFF"), 0.0f);
     // Out-of-range or meaningless text stays inside the parameter's range.
-    EXPECT_FLOAT_EQ (choice.getValueForText ("40"), 1.0f);
-    EXPECT_FLOAT_EQ (ranged.getValueForText ("-3"), 0.0f);
-    EXPECT_FLOAT_EQ (plain.getValueForText ("abc"), 0.0f);
+    EXPECT_FLOAT_EQ (kinds.choice.getValueForText ("40"), 1.0f);
+    EXPECT_FLOAT_EQ (kinds.ranged.getValueForText ("-3"), 0.0f);
+    EXPECT_FLOAT_EQ (kinds.plain.getValueForText ("abc"), 0.0f);
 }
 
 // What a host's text field may pass on: numbers the framework reads as not-a-number, infinite or far
 // beyond an int. The value given back is one of the range, at the end the number lies beyond.
 TEST (GenericParameter, TypedNumbersBeyondTheRangeGiveItsNearEnd)
 {
-    Recorder r;
-    GenericParameter choice (r.callback(), 0, 0, 17, 0, "c", false);
-    GenericParameter mode (r.callback(), 0, 1, 3, 2, "m", false);
-    GenericParameter onOff (r.callback(), 0, false, "b", true);
-    GenericParameter ranged (r.callback(), 0, 1.0f, 64.0f, 4.0f, "r", false);
-    GenericParameter plain (r.callback(), 0, 0.5f, "f", true);
+    const EveryKind kinds;
 
-    for (const auto* p : { &choice, &mode, &onOff, &ranged, &plain })
+    for (const auto* p : kinds.All())
     {
         for (const auto* high : { "inf", "3e9", "1e30", "5e9", " +INF " })
             EXPECT_EQ (p->getValueForText (high), 1.0f) << p->name << " " << high;

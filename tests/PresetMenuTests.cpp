@@ -29,14 +29,18 @@ Type* FindDescendant (juce::Component& parent, std::function<bool (Type&)> match
     return nullptr;
 }
 
-juce::FileChooserDialogBox* OpenChooser()
+// The open window of that type on the desktop (the chooser, a message box), if there is one.
+template <typename Window>
+Window* OpenWindow()
 {
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
-            return box;
+        if (auto* window = dynamic_cast<Window*> (juce::Desktop::getInstance().getComponent (i)))
+            return window;
 
     return nullptr;
 }
+
+juce::FileChooserDialogBox* OpenChooser() { return OpenWindow<juce::FileChooserDialogBox>(); }
 
 // Types the file's full path into the open chooser and presses its action button ("Save", "Open")
 // or, with no file, its Cancel button.
@@ -74,14 +78,7 @@ juce::FileChooserDialogBox* OpenChooser()
     return ::testing::AssertionSuccess();
 }
 
-juce::AlertWindow* OpenQuestion()
-{
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            return alert;
-
-    return nullptr;
-}
+juce::AlertWindow* OpenQuestion() { return OpenWindow<juce::AlertWindow>(); }
 
 // Presses the button of the open message box that reads buttonText.
 ::testing::AssertionResult AnswerQuestion (const juce::String& buttonText)
