@@ -371,6 +371,65 @@ TEST_F (EditorFixture, TheAudioCvSwitchOfOneEditorsPageReachesEveryOpenEditor)
     audioCvOutputEnabled = switchBefore;
 }
 
+// A page lies over the whole editor, so the keys reach only the page: neither the control that held the
+// keyboard when the page opened (a click on "> MENU" leaves it with the main page's first control) nor
+// one that Tab or Shift-Tab would reach under the page, where the user cannot see it change.
+TEST_F (EditorFixture, AnOpenPageKeepsTheKeyboardToItself)
+{
+    if (! testdisplay::HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    auto& editor = OpenEditor();
+    testmouse::PeerMouse mouse (editor);
+    ASSERT_TRUE (mouse.IsReady());
+
+    auto press = [&editor] (int key, juce::ModifierKeys modifiers = {})
+    {
+        editor.getPeer()->handleKeyPress (juce::KeyPress (key, modifiers, 0));
+        testloop::DrainMessages();
+    };
+
+    auto state = [this]
+    {
+        juce::MemoryBlock block;
+        host.processor->getStateInformation (block);
+        return block;
+    };
+
+    for (const juce::String page : { "AudioCVSetting", "About" })
+    {
+        auto* underneath = juce::KeyboardFocusTraverser().getDefaultComponent (editor.GetMainPanel());
+        ASSERT_NE (underneath, nullptr);
+        underneath->grabKeyboardFocus();
+        ASSERT_TRUE (underneath->hasKeyboardFocus (false));
+
+        const auto before = state();
+        editor.ComponentTextParamChanged (editor.GetMenuBar(), 0, page);
+        auto* overlay = editor.GetOverlay();
+        ASSERT_NE (overlay, nullptr);
+
+        press (juce::KeyPress::downKey);
+        press (juce::KeyPress::downKey);
+
+        for (const auto modifiers : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::shiftModifier) })
+        {
+            for (int tab = 0; tab < 40; ++tab)
+            {
+                const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                ASSERT_TRUE (focused != nullptr && overlay->isParentOf (focused))
+                    << page << ": after " << tab << " Tabs the keyboard is with "
+                    << (focused != nullptr ? focused->getName() + " " + focused->getTitle() : "nobody");
+                press (juce::KeyPress::tabKey, modifiers);
+            }
+        }
+
+        EXPECT_EQ (state(), before) << page;
+        overlay->GetCloseButton().triggerClick();
+        testloop::DrainMessages();
+        ASSERT_EQ (editor.GetOverlay(), nullptr);
+    }
+}
+
 // Opening and closing the editor while the audio thread runs blocks, with a refresh pass and a few
 // knob moves per opening: meant for AddressSanitizer (leaks included) and ThreadSanitizer.
 TEST_F (EditorFixture, OpensAndClosesAHundredTimesWhileBlocksRun)

@@ -17,6 +17,10 @@ MainSplashScreen::MainSplashScreen (juce::String pageKey)
     closeButton.addListener (this);
     setSize (600, 400);
 
+    // The page covers the editor: Tab and Shift-Tab go round the page's own controls and never reach
+    // the ones under it, which the user cannot see change.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     if (pageKey == "About")
     {
         page = std::make_unique<About>();
@@ -41,6 +45,13 @@ MainSplashScreen::~MainSplashScreen()
 void MainSplashScreen::AddListener (ComponentParamChangedListener* listener)
 {
     listeners.AddListener (listener);
+}
+
+void MainSplashScreen::TakeKeyboardFocus()
+{
+    // CLOSE, not the page's first control: a key pressed at once then changes no setting.
+    if (closeButton.isShowing())
+        closeButton.grabKeyboardFocus();
 }
 
 void MainSplashScreen::resized()

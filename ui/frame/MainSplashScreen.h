@@ -26,6 +26,10 @@ public:
 
     void AddListener (ComponentParamChangedListener* listener);
 
+    /** Gives the keyboard to the CLOSE button, once the overlay is on screen: whatever control held it
+        lies under the page now. */
+    void TakeKeyboardFocus();
+
     juce::Component* GetPage() const noexcept { return page.get(); }
     juce::Component& GetPageHolder() noexcept { return pageHolder; }
     juce::TextButton& GetCloseButton() noexcept { return closeButton; }

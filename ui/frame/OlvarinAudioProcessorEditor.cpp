@@ -310,6 +310,7 @@ void OlvarinAudioProcessorEditor::OpenOverlay (const juce::String& pageKey)
     contentComponent->addAndMakeVisible (*overlay);
     overlay->setBounds (overlayBounds);
     overlay->AddListener (this);
+    overlay->TakeKeyboardFocus();
 }
 
 void OlvarinAudioProcessorEditor::CloseOverlay()
