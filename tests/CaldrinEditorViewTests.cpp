@@ -287,6 +287,38 @@ TEST_F (CaldrinViews, WindowOpensClosesAndReopensWhereItWasAndFollowsTheScale)
     EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
 }
 
+// EXTERNAL chosen again while the window shows the sequencer: the window stays open, so the module's
+// button goes on reading HIDE, and closes it.
+TEST_F (CaldrinViews, ChoosingTheWindowModeAgainWhileTheWindowIsOpenKeepsItsHideButton)
+{
+    WriteSettings ("<Caldra ExtWindow=\"1\"/>");
+    auto& editor = Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    ASSERT_NE (Window(), nullptr);
+
+    ChooseWindowMode (true);
+    ASSERT_NE (Window(), nullptr);
+    EXPECT_TRUE (Window()->isVisible());
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedShown);
+    EXPECT_TRUE (ShowButton().isVisible());
+    EXPECT_EQ (ShowButton().getButtonText(), "HIDE");
+
+    ShowButton().triggerClick();
+    DrainMessages();
+    EXPECT_EQ (Window(), nullptr);
+    EXPECT_EQ (ShowButton().getButtonText(), "SHOW");
+
+    // A window closed by its close button, still waiting to be deleted, counts as closed.
+    ShowButton().triggerClick();
+    DrainMessages();
+    ASSERT_NE (Window(), nullptr);
+    Window()->closeButtonPressed();
+    editor.ComponentTextParamChanged (&Bar(), 0, "AudioCVSetting");
+    editor.ComponentTextParamChanged (editor.GetOverlay(), 0, "vx8_ext_window_enable");
+    EXPECT_EQ (Module().GetModuleState(), UIVX8Module::loadedHidden);
+    EXPECT_EQ (ShowButton().getButtonText(), "SHOW");
+}
+
 TEST_F (CaldrinViews, SwitchingBetweenPanelAndWindowNeverSharesTheSequencerEditor)
 {
     auto& editor = Open();

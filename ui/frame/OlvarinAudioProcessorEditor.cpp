@@ -357,7 +357,10 @@ void OlvarinAudioProcessorEditor::RefreshCaldrinModule (bool tabAvailableWhenLoa
 
     if (host.IsLoaded())
     {
-        module->SetModuleState (moduleLoaded, true);
+        // Choosing the external mode again leaves its open window open: the button then offers HIDE.
+        // A window closed by its close button is hidden until its deletion and counts as closed.
+        const bool windowShown = hostedWindow != nullptr && hostedWindow->isVisible();
+        module->SetModuleState (windowShown ? moduleWindowShown : moduleLoaded, true);
         menuBar->SetSelectedTab (0);
         menuBar->SetSeqTabAvailable (tabAvailableWhenLoaded);
     }
