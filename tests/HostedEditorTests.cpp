@@ -122,5 +122,53 @@ TEST_P (HostedEditor, OpensAndClosesAHundredTimesWhileBlocksRun)
     plugin->releaseResources();
 }
 
+// A VST3 host asks the view which size it may take before it resizes the plug-in's window (a window
+// edge dragged, a window maximised); the editor shows one design at one scale, so the answer keeps
+// its proportions and lies within what the host offered. JUCE's hosting takes that answer as the
+// editor's size, as the hosts do.
+TEST (HostedEditorSize, AVst3HostsResizeKeepsTheDesignsProportions)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "a hosted editor needs an X server (run under xvfb-run)";
+
+    testhome::TempHome home;
+    juce::AudioPluginFormatManager formats;
+    juce::String error;
+    auto plugin = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    testdisplay::IgnoreXErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (testloop::PumpUntil ([&] { return editor->getWidth() == 840 && editor->getHeight() == 718; },
+                                      10000, testdisplay::IgnoreXErrors));
+
+    // Offered sizes, each within the test display, and the size the view answers with: the largest of
+    // the design's proportions inside the offer.
+    struct Offer { int width, height, expectedWidth, expectedHeight; };
+    const Offer offers[] = { { 1200, 718, 840, 718 },     // only wider
+                             { 840, 1000, 840, 718 },     // only taller
+                             { 1053, 1000, 1053, 900 },   // wider and taller, wider in proportion
+                             { 630, 538, 630, 538 } };    // the design's proportions, smaller
+
+    for (const auto& offer : offers)
+    {
+        editor->setSize (offer.width, offer.height);
+        testloop::PumpMessages (5, testdisplay::IgnoreXErrors);
+        EXPECT_NEAR (editor->getWidth(), offer.expectedWidth, 1) << "offered " << offer.width << " x " << offer.height;
+        EXPECT_NEAR (editor->getHeight(), offer.expectedHeight, 1) << "offered " << offer.width << " x " << offer.height;
+    }
+
+    testloop::DrainMessages (testdisplay::IgnoreXErrors);
+    editor.reset();
+    testdisplay::IgnoreXErrors();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values ("VST3", "LV2"));
 } // namespace

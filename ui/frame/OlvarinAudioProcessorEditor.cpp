@@ -43,6 +43,9 @@ OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor*
 {
     SetUpConstrainer();
     setResizable (true, false);
+    // Hosts ask the editor's constrainer which size they may give it (a VST3 host before it resizes
+    // the window): the same one as the resizer's, so a host's resize keeps the design's proportions.
+    setConstrainer (&constrainer);
 
     lookAndFeel = std::make_unique<QV_LookAndFeel_V1>();
     setLookAndFeel (lookAndFeel.get());
@@ -100,6 +103,8 @@ juce::AudioProcessorEditor* OlvarinAudioProcessorEditor::CreateFor (OlvarinAudio
 OlvarinAudioProcessorEditor::~OlvarinAudioProcessorEditor()
 {
     stopTimer();
+    // The constrainer is a member, gone before the base editor that refers to it.
+    setConstrainer (nullptr);
 
     auto destroy = [] (auto& owned) { auto doomed = std::move (owned); doomed.reset(); };
 
