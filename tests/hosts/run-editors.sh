@@ -2,7 +2,8 @@
 # The plug-in's own editor in real hosts on a virtual X server: the Standalone build, the LV2 build in
 # jalv's GTK window (the X11 UI embedded through suil) and the instrument build in Ardour's plug-in
 # window as LV2 and as VST3. Each shows the editor at 840 x 718 (found on the screen by its backdrop),
-# and real mouse clicks on the view buttons switch them. In the Standalone a real drag of the corner
+# and real mouse clicks on the view buttons switch them; jalv's window made wider still shows the
+# whole editor. In the Standalone a real drag of the corner
 # resizer grows the editor and stores the scale in the settings file; in Ardour the view chosen with
 # the mouse is found in the plug-in state of the session saved with Ctrl+S. With
 # OLVARIN_EDITOR_SCREENSHOT set, the Standalone's editor is saved there as a PNG;
@@ -67,6 +68,15 @@ elif command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
     read -r ox oy <<< "$origin"
     log "jalv: editor at $ox,$oy"
     check_view_buttons "$work/jalv" "$ox" "$oy"
+
+    # The window made wider than the design's proportions: the editor keeps them inside the window,
+    # its bottom-right corner in sight, rather than growing taller than the window.
+    jalv_window=$(wait_for_window "^Olvarin 7391$" 10) || fail "jalv: no window named after the plug-in"
+    xdotool windowsize "$jalv_window" 1200 718
+    sleep 2
+    screenshot "$work/jalv-wider.png"
+    [ "$(corner_pixels "$work/jalv-wider.png")" -gt 2000 ] || fail "jalv: a wider window cut off the bottom of the editor"
+    log "jalv: the editor fits in a wider window"
     stop_started
     stop_jackd
 else
