@@ -3,7 +3,7 @@
 ScaledCornerResizer::ScaledCornerResizer (juce::Component* componentToResize,
                                           juce::ComponentBoundsConstrainer* constrainerToUse)
     : juce::ResizableCornerComponent (componentToResize, constrainerToUse),
-      resized (componentToResize),
+      resizedComponent (componentToResize),
       constrainer (constrainerToUse)
 {
 }
@@ -12,30 +12,30 @@ juce::Point<float> ScaledCornerResizer::PointerInResized (const juce::MouseEvent
 {
     // The resized component's top-left corner stays where it is, so its own coordinates hold still
     // while the drag changes its size and with it the scale of everything inside.
-    return resized->getLocalPoint (e.eventComponent, e.position);
+    return resizedComponent->getLocalPoint (e.eventComponent, e.position);
 }
 
 void ScaledCornerResizer::mouseDown (const juce::MouseEvent& e)
 {
     juce::ResizableCornerComponent::mouseDown (e);
 
-    if (resized == nullptr)
+    if (resizedComponent == nullptr)
         return;
 
-    boundsAtPress = resized->getBounds();
+    boundsAtPress = resizedComponent->getBounds();
     pointerAtPress = PointerInResized (e);
 }
 
 void ScaledCornerResizer::mouseDrag (const juce::MouseEvent& e)
 {
-    if (resized == nullptr)
+    if (resizedComponent == nullptr)
         return;
 
     const auto moved = (PointerInResized (e) - pointerAtPress).roundToInt();
     const auto wanted = boundsAtPress.withSize (boundsAtPress.getWidth() + moved.x, boundsAtPress.getHeight() + moved.y);
 
     if (constrainer != nullptr)
-        constrainer->setBoundsForComponent (resized.getComponent(), wanted, false, false, true, true);
+        constrainer->setBoundsForComponent (resizedComponent.getComponent(), wanted, false, false, true, true);
     else
-        resized->setBounds (wanted);
+        resizedComponent->setBounds (wanted);
 }

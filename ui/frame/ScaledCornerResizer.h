@@ -20,7 +20,7 @@ public:
 private:
     juce::Point<float> PointerInResized (const juce::MouseEvent&) const;
 
-    juce::Component::SafePointer<juce::Component> resized;
+    juce::Component::SafePointer<juce::Component> resizedComponent;
     juce::ComponentBoundsConstrainer* const constrainer;
     juce::Rectangle<int> boundsAtPress;
     juce::Point<float> pointerAtPress;
