@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-namespace
-{
-int roundHalfEvenClamped (float minValue, float maxValue, float normalised)
+int GenericParameter::IntegerOf (float minValue, float maxValue, float normalised) noexcept
 {
     const auto x = static_cast<double> (minValue + (maxValue - minValue) * normalised);
     if (! std::isfinite (x))
@@ -13,7 +11,6 @@ int roundHalfEvenClamped (float minValue, float maxValue, float normalised)
     return static_cast<int> (juce::jlimit (static_cast<double> (minValue), static_cast<double> (maxValue),
                                            std::nearbyint (x)));
 }
-} // namespace
 
 GenericParameter::GenericParameter (Callback cb, int kindIn, int module, int minIn, int maxIn,
                                     juce::NormalisableRange<float> rangeIn, float defaultIn,
@@ -93,7 +90,7 @@ juce::String GenericParameter::getText (float normalisedValue, int) const
     switch (kind)
     {
         case kindRanged:  return juce::String (range.start + (range.end - range.start) * normalisedValue);
-        case kindInteger: return juce::String (roundHalfEvenClamped ((float) minValue, (float) maxValue, normalisedValue));
+        case kindInteger: return juce::String (IntegerOf ((float) minValue, (float) maxValue, normalisedValue));
         case kindBoolean: return normalisedValue > 0.5f ? "ON" : "OFF";
         default:          return juce::String (normalisedValue);
     }
@@ -146,7 +143,7 @@ int GenericParameter::GetIntegerValue() const
     if (kind == kindBoolean)
         return getValue() > 0.5f ? 1 : 0;
 
-    return roundHalfEvenClamped ((float) minValue, (float) maxValue, getValue());
+    return IntegerOf ((float) minValue, (float) maxValue, getValue());
 }
 
 float GenericParameter::GetRealValue() const

@@ -42,6 +42,9 @@ public:
     // The whole number a choice or switch parameter stands for: min + (max - min) * value in single
     // precision, rounded half to even, clamped to min..max. Booleans count as 0..1.
     int GetIntegerValue() const;
+    // The same whole number for a normalised value of a choice or switch parameter of min..max, for
+    // readers that hold only the value (the editor's panels).
+    static int IntegerOf (float minValue, float maxValue, float normalised) noexcept;
     // The real value of a ranged parameter (start + (end - start) * value); the value itself otherwise.
     float GetRealValue() const;
 

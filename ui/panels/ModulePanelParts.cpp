@@ -1,5 +1,6 @@
 #include "ui/panels/ModulePanelParts.h"
 
+#include "engine/GenericParameter.h"
 #include "engine/TempoSync.h"
 
 namespace ModulePanelParts
@@ -86,6 +87,11 @@ std::unique_ptr<juce::ComboBox> MakeChoiceBox (const juce::String& textWhenNothi
     box->addItemList (items, 1);
     box->setVisible (true);
     return box;
+}
+
+bool SwitchIsOn (float value) noexcept
+{
+    return GenericParameter::IntegerOf (0.0f, 1.0f, value) != 0;
 }
 
 void SetNoteValueKnob (juce::Slider& knob, float value, bool readFromFarEnd)

@@ -47,7 +47,7 @@ namespace ModulePanelParts
     /** Whether a stored switch value (a curve, a direction, SYNC) turns its switch on, read as the engine
         reads it: its whole number, a half going to the even 0. So exactly 0.5, which a host's own
         slider can send, plays the switch's off side and shows it too. */
-    constexpr bool SwitchIsOn (float value) noexcept { return value > 0.5f; }
+    bool SwitchIsOn (float value) noexcept;
 
     /** A switch with its text; radioGroup 0 for a switch that stands alone. */
     std::unique_ptr<juce::ToggleButton> MakeSwitch (const juce::String& name, const juce::String& text,
