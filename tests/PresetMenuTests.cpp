@@ -42,6 +42,15 @@ Window* OpenWindow()
 
 juce::FileChooserDialogBox* OpenChooser() { return OpenWindow<juce::FileChooserDialogBox>(); }
 
+// Deletes the processor as a host does, on the message thread or on one of its own.
+void DeleteProcessor (std::unique_ptr<OlvarinAudioProcessor>& processor, bool onHostThread)
+{
+    if (onHostThread)
+        std::thread ([&processor] { processor.reset(); }).join();
+    else
+        processor.reset();
+}
+
 // Types the file's full path into the open chooser and presses its action button ("Save", "Open")
 // or, with no file, its Cancel button.
 ::testing::AssertionResult AnswerChooser (const juce::File& file)
@@ -237,10 +246,7 @@ TEST (PresetChooser, ClosesWhenItsPluginIsDeleted)
 
             ASSERT_TRUE (PumpUntil ([] { return OpenChooser() != nullptr; }, 5000)) << name;
 
-            if (onHostThread)
-                std::thread ([&processor] { processor.reset(); }).join();
-            else
-                processor.reset();
+            DeleteProcessor (processor, onHostThread);
 
             EXPECT_TRUE (PumpUntil ([] { return OpenChooser() == nullptr; }, 5000)) << name;
             DrainMessages();
@@ -266,10 +272,7 @@ TEST (PresetChooser, QuestionClosesWhenItsPluginIsDeleted)
         ASSERT_TRUE (AnswerChooser (home.folder.getChildFile ("mine"))) << onHostThread;
         ASSERT_NE (OpenQuestion(), nullptr) << onHostThread;
 
-        if (onHostThread)
-            std::thread ([&processor] { processor.reset(); }).join();
-        else
-            processor.reset();
+        DeleteProcessor (processor, onHostThread);
 
         EXPECT_TRUE (PumpUntil ([] { return OpenQuestion() == nullptr; }, 5000)) << onHostThread;
         DrainMessages();
