@@ -437,7 +437,10 @@ void CaldrinPlugin::PrepareInstance()
 
     prepared = false;
     WaitForProcessCallToEnd();
-    instance->prepareToPlay (sampleRate, blockSize);
+    // The instance gets every block that fits the buffer, also one longer than the host announced
+    // (JUCE lets a host do that): it is told the longest, or it would run past buffers of its own
+    // that it sized for a shorter one.
+    instance->prepareToPlay (sampleRate, bufferCapacity.load());
     prepared = true;
 }
 

@@ -242,6 +242,27 @@ TEST_P (CaldrinHostFormats, LoadsProcessesAndReadsChannelsTwoFourSixEight)
     EXPECT_EQ (standIn.ProcessAndRead (3), std::make_pair (0.0f, 0.0f));
 }
 
+// A host may hand a block longer than the size it announced (JUCE allows it). The sequencer must then
+// have been told of such a length, or it runs past its own buffers (the stand-in marks that with -1).
+TEST_P (CaldrinHostFormats, BlocksLongerThanAnnouncedStayWithinWhatTheSequencerWasPreparedFor)
+{
+    const bool lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    StandInHost standIn (GetParam(), lv2 ? lv2Dir : vst3Dir);
+    ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
+    standIn.SetOutput (1, 0.5f);
+    standIn.ProcessAndRead (1);
+
+    // Announced small after a larger size: then blocks of the announced size, longer, and as long as before.
+    standIn.host.Prepare (sampleRate, 64);
+    ASSERT_TRUE (PumpUntil ([&] { return standIn.ProcessAndRead (1, 64).first == 0.5f; }));
+
+    for (const int length : { 64, 65, 200, 256, blockSize })
+        EXPECT_EQ (standIn.ProcessAndRead (1, length), std::make_pair (0.5f, 0.5f)) << length << " samples";
+
+    EXPECT_EQ (standIn.ProcessAndRead (1, blockSize + 1), std::make_pair (0.0f, 0.0f))
+        << "longer than any size announced: skipped";
+}
+
 // A host deletes a plug-in on a thread of its own choosing, while the plug-in's message thread may be
 // completing the sequencer's creation: the deletion waits for that call, which finds everything in place.
 TEST_P (CaldrinHostFormats, DeletedOnAHostThreadWhileTheMessageThreadCompletesALoadWaitsForIt)
