@@ -248,7 +248,8 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const bool isPlaying = transport.isPlaying;
 
     CheckTempo (bpm, (double) denominator);
-    caldrinHost->ProcessHostedPlugin (buffer, midiMessages, getPlayHead());
+    sequencerPlayHead.Update (transportSource, transport, numSamples, rate);
+    caldrinHost->ProcessHostedPlugin (buffer, midiMessages, &sequencerPlayHead);
 
     // The clock is read only for a device (the host takes its messages by sample position).
     const double millisecondStamp = midiOutManager->SendsToDevice() ? (double) juce::Time::getMillisecondCounter()

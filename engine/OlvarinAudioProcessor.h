@@ -7,6 +7,7 @@
 
 #include "engine/GenericParameter.h"
 #include "engine/HostTransport.h"
+#include "engine/SequencerPlayHead.h"
 
 class LfoModule;
 class EnvelopeGenerator;
@@ -169,6 +170,8 @@ private:
 
     // The host's transport, carried on through blocks in which the play head reports nothing.
     HostTransport hostTransport;
+    // That transport as the hosted sequencer is told it (audio thread).
+    SequencerPlayHead sequencerPlayHead;
 
     // The VCA values of up to cvChunkSize samples on their way to the audio CV channels (audio thread).
     static constexpr int cvChunkSize = 256;

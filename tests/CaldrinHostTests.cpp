@@ -613,6 +613,88 @@ TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
     EXPECT_FLOAT_EQ (*restored.processor->caldrinHost->GetOutputAddress (0), sequencerOutput);
 }
 
+namespace
+{
+// The transport as hosts tell it: in every block, only in the block where it starts rolling (LV2
+// hosts such as jalv and Ardour, between transport changes), or only as samples played, never that
+// anything plays (JUCE's Standalone player, under which the patch runs a transport of its own).
+class HostPlayHead : public juce::AudioPlayHead
+{
+public:
+    enum class Tells { everyBlock, onlyWhenItStarts, onlySamplesPlayed };
+
+    explicit HostPlayHead (Tells tellsIn) : tells (tellsIn) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (tells == Tells::onlyWhenItStarts && blocks > 0)
+            return {};
+
+        PositionInfo info;
+        info.setTimeInSamples (samples);
+
+        if (tells != Tells::onlySamplesPlayed)
+        {
+            info.setBpm (120.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setPpqPosition ((double) samples * 2.0 / sampleRate);
+            info.setIsPlaying (true);
+        }
+
+        return info;
+    }
+
+    void Advance (int numSamples)
+    {
+        ++blocks;
+        samples += numSamples;
+    }
+
+private:
+    const Tells tells;
+    int blocks = 0;
+    juce::int64 samples = 0;
+};
+} // namespace
+
+// A sequencer runs with the transport the patch runs with, also where the host tells it only now and then.
+TEST (CaldrinHost, TheSequencerIsToldTheTransportThePatchRunsWith)
+{
+    const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
+    using Tells = HostPlayHead::Tells;
+
+    for (const auto tells : { Tells::everyBlock, Tells::onlyWhenItStarts, Tells::onlySamplesPlayed })
+    {
+        SCOPED_TRACE ((int) tells);
+
+        if (tells == Tells::onlySamplesPlayed)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+
+        testhost::Host host;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        HostPlayHead playHead (tells);
+        host.processor->setPlayHead (&playHead);
+
+        auto& caldrin = *host.processor->caldrinHost;
+        caldrin.SetSearchFolderForTests (vst3Dir);
+        host.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_TRUE (PumpUntil ([&] { return caldrin.IsLoaded(); }));
+        testhost::FindHostParameter (*caldrin.GetInstance(), "FollowTransport")->setValue (1.0f);
+
+        int value = -1;
+
+        for (int n = 0; n < 20; ++n)
+        {
+            if (const int v = LastController1Value (host.Process (blockSize)); v >= 0)
+                value = v;
+
+            playHead.Advance (blockSize);
+        }
+
+        EXPECT_EQ (value, expectedController);
+    }
+}
+
 //==============================================================================
 // Saving from a host thread while the message thread waits for that thread, as a host may do when
 // it saves its project on a worker: the save returns, and what it wrote restores.
