@@ -255,14 +255,21 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const double millisecondStamp = midiOutManager->SendsToDevice() ? (double) juce::Time::getMillisecondCounter()
                                                                     : std::numeric_limits<double>::quiet_NaN();
 
+    // The output mode, the audio CV switch and the targets that are on hold for the whole block: a change
+    // from another thread lands at the next one.
+    const bool audioCvMode = midiOutManager->IsAudioCvMode();
+    const auto cvChannels = audioCvMode && audioCvOutputEnabled.load (std::memory_order_relaxed) ? FindCvChannels (buffer)
+                                                                                                 : CvChannels {};
+
     outgoingMidi.clear();
-    ClearCvBuses (buffer);
+    ClearCvBuses (buffer, cvChannels);
     // A controller number chosen on another thread clears its value here, on the thread that owns it.
     midiIn->ApplyPendingResets();
 
     if (numSamples > 0)
     {
-        ProcessSamples (buffer, midiMessages, ppq, bpm / 60.0 / rate, bpm, (double) denominator, isPlaying);
+        ProcessSamples (buffer, midiMessages, ppq, bpm / 60.0 / rate, bpm, (double) denominator, isPlaying,
+                        audioCvMode, cvChannels);
     }
     else
     {
@@ -292,18 +299,13 @@ void OlvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
                                             double ppq, double ppqPerSample, double bpm, double denominator,
-                                            bool isPlaying)
+                                            bool isPlaying, bool audioCvMode, const CvChannels& cvChannels)
 {
     const int numSamples = buffer.getNumSamples();
     auto event = midiMessages.cbegin();
     const auto lastEvent = midiMessages.cend();
     float vcaValues[4];
-
-    // The output mode holds for the whole block: a change from another thread lands at the next one.
-    const bool audioCvMode = midiOutManager->IsAudioCvMode();
-    const bool writeAudioCv = audioCvMode && audioCvOutputEnabled.load (std::memory_order_relaxed);
-    // The bus layout cannot change during a block either.
-    const auto cvChannels = writeAudioCv ? FindCvChannels (buffer) : CvChannels {};
+    const bool writeAudioCv = cvChannels.AnyWritten();
     int cvChunkStart = 0;
 
     // Settings written on other threads reach the modules here, once per block.
@@ -451,14 +453,27 @@ void OlvarinAudioProcessor::TakeEvent (const juce::MidiMessageMetadata& metadata
         HandleMidiInput (*this, metadata.getMessage());
 }
 
-void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer)
+void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer, const CvChannels& written)
 {
     // Output channels that carry no input hold whatever the wrapper left in them: each block they start
-    // silent, and the CV writes only the samples it puts out.
-    const int inputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    // silent, but for those the audio CV writes at every sample of the block.
+    const int numSamples = buffer.getNumSamples();
+    int channel = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
 
-    for (int channel = inputs; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    // The written buses lie in this order, each past the one before.
+    for (int k = 0; k < 4; ++k)
+    {
+        if (written.count[k] == 0)
+            continue;
+
+        for (; channel < written.first[k]; ++channel)
+            buffer.clear (channel, 0, numSamples);
+
+        channel = juce::jmax (channel, written.first[k] + written.count[k]);
+    }
+
+    for (; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
 }
 
 OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const juce::AudioBuffer<float>& buffer) const
@@ -473,7 +488,7 @@ OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const j
         const int count = getChannelCountOfBus (false, bus);
         const int end = juce::jmin (first + count, buffer.getNumChannels());
         channels.first[bus - 1] = first;
-        channels.count[bus - 1] = juce::jmax (0, end - first);
+        channels.count[bus - 1] = midiOutManager->IsTargetActive (bus - 1) ? juce::jmax (0, end - first) : 0;
         first += count;
     }
 
@@ -485,7 +500,7 @@ void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int 
 {
     for (size_t k = 0; k < 4; ++k)
     {
-        if (channels.count[k] == 0 || ! midiOutManager->IsTargetActive ((int) k))
+        if (channels.count[k] == 0)
             continue;
 
         const float* __restrict const values = vcaValues[k];

@@ -139,22 +139,28 @@ private:
     static BusesProperties BusesFor (Build);
     void InitModules();
     void CheckTempo (double bpm, double denominator);
-    void ProcessSamples (juce::AudioBuffer<float>&, juce::MidiBuffer&, double ppq, double ppqPerSample,
-                         double bpm, double denominator, bool isPlaying);
-    // The channels of the four VCA buses (1..4) within the block's buffer; a count of 0 where a bus is
-    // missing or lies beyond the buffer.
+    // The channels of the four VCA buses (1..4) within the block's buffer that the audio CV writes, each
+    // bus's past the one before; a count of 0 where a bus is missing or lies beyond the buffer, or its
+    // target is off.
     struct CvChannels
     {
         int first[4] {};
         int count[4] {};
+
+        bool AnyWritten() const noexcept { return count[0] + count[1] + count[2] + count[3] > 0; }
     };
+    // audioCvMode: the block's output mode is audio CV; cvChannels: where it writes (none when it may not).
+    void ProcessSamples (juce::AudioBuffer<float>&, juce::MidiBuffer&, double ppq, double ppqPerSample,
+                         double bpm, double denominator, bool isPlaying, bool audioCvMode, const CvChannels& cvChannels);
+    // Only while audio CV output is allowed and selected, once per block: the channels the audio CV writes.
     CvChannels FindCvChannels (const juce::AudioBuffer<float>&) const;
-    // Only while audio CV output is allowed and selected: writes the VCA values of samples start .. start +
-    // length - 1 (vcaValues[k][i] for VCA k at sample start + i) into the VCA buses as -1..1. vcaValues
-    // never point into the buffer.
+    // Writes the VCA values of samples start .. start + length - 1 (vcaValues[k][i] for VCA k at sample
+    // start + i) into the channels as -1..1; every sample of the block is written once. vcaValues never
+    // point into the buffer.
     void WriteAudioCv (juce::AudioBuffer<float>&, int start, int length, const float* const* vcaValues,
                        const CvChannels&);
-    void ClearCvBuses (juce::AudioBuffer<float>&);
+    // Silences the output channels that carry no input, but for those the audio CV writes.
+    void ClearCvBuses (juce::AudioBuffer<float>&, const CvChannels& written);
     // One incoming event at sample position: passed on to the outgoing buffer there and handled.
     void TakeEvent (const juce::MidiMessageMetadata&, int position);
 

@@ -2,7 +2,9 @@
 
 #include "engine/EnvelopeGenerator.h"
 #include "engine/MidiInModule.h"
+#include "engine/MidiOutManager.h"
 #include "engine/ScopeBuffer.h"
+#include "engine/VcaModule.h"
 
 using Build = OlvarinAudioProcessor::Build;
 
@@ -189,6 +191,76 @@ TEST (ProcessorSpine, OutputChannelsWithoutInputStartSilentEveryBlock)
         for (int ch = host.processor->getTotalNumInputChannels(); ch < audio.getNumChannels(); ++ch)
             EXPECT_FLOAT_EQ (audio.getSample (ch, 5), 0.0f) << "channel " << ch;
     }
+}
+
+TEST (ProcessorSpine, AudioCvChannelsFollowTheOutputSettingsOfEachBlock)
+{
+    // Between blocks, another thread switches the output mode, the audio CV switch and the targets; each
+    // block's VCA buses carry the CV of exactly the targets then on (every sample of the block, playing
+    // or stopped), and silence elsewhere, whatever the wrapper left in them.
+    struct Settings
+    {
+        bool audioCvMode, audioCvAllowed;
+        unsigned activeTargets;
+        bool playing;
+    };
+
+    const Settings blocks[] = { { true, true, 0xf, true },  { true, true, 0x5, true },  { true, true, 0xa, false },
+                                { true, true, 0x0, true },  { true, true, 0xf, false }, { false, true, 0xf, true },
+                                { true, false, 0xf, true }, { true, true, 0x3, true },  { true, true, 0xc, true } };
+
+    testhost::Host host;
+    auto& processor = *host.processor;
+    auto& out = *processor.midiOutManager;
+    const bool switchBefore = audioCvOutputEnabled.load();
+    constexpr float leftOver = 1234.5f;
+
+    for (const int blockSize : { 32, 200 })
+    {
+        for (const auto& settings : blocks)
+        {
+            out.SetOutMode (settings.audioCvMode ? MidiOutManager::outAudioCv : MidiOutManager::outController);
+            audioCvOutputEnabled = settings.audioCvAllowed;
+            for (int target = 0; target < 4; ++target)
+                out.SetTargetActive (target, (settings.activeTargets >> target & 1u) != 0 ? 1.0f : 0.0f);
+            host.playHead.playing = settings.playing;
+
+            auto& audio = host.audio;
+            audio.setSize (processor.getTotalNumOutputChannels(), blockSize, false, false, true);
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::fill (audio.getWritePointer (ch), leftOver, blockSize);
+
+            juce::MidiBuffer midi;
+            processor.processBlock (audio, midi);
+
+            // VCA k's bus is output bus k + 1, two channels after the main bus's two.
+            for (int k = 0; k < 4; ++k)
+            {
+                const bool written = settings.audioCvMode && settings.audioCvAllowed && (settings.activeTargets >> k & 1u) != 0;
+                const float last = settings.playing ? 2.0f * processor.vcas[(size_t) k]->GetOutput() - 1.0f
+                                                    : 2.0f * processor.vcas[(size_t) k]->GetInitialGain() - 1.0f;
+
+                for (int ch = 2 + 2 * k; ch < 4 + 2 * k; ++ch)
+                {
+                    SCOPED_TRACE (testing::Message() << "block of " << blockSize << ", targets " << settings.activeTargets
+                                                     << ", VCA " << k + 1 << ", channel " << ch);
+
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        if (written)
+                            ASSERT_NE (audio.getSample (ch, i), leftOver) << "sample " << i;
+                        else
+                            ASSERT_EQ (audio.getSample (ch, i), 0.0f) << "sample " << i;
+                    }
+
+                    if (written)
+                        EXPECT_EQ (audio.getSample (ch, blockSize - 1), last);
+                }
+            }
+        }
+    }
+
+    audioCvOutputEnabled = switchBefore;
 }
 
 TEST (ProcessorSpine, MidiEffectBuildRunsWithoutBuses)
