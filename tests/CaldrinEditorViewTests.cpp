@@ -133,7 +133,61 @@ protected:
     int warnings = 0;
     std::unique_ptr<juce::Component> holder;
 };
+
+// The processor created as the LV2 builds create it, so that it hosts the sequencer's LV2 bundle.
+struct NextPluginIsLv2
+{
+    NextPluginIsLv2() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2); }
+};
+
+class CaldrinLv2Views : private NextPluginIsLv2, public CaldrinViews
+{
+protected:
+    CaldrinLv2Views() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+
+    void SetUp() override
+    {
+        if (! HasDisplay())
+            GTEST_SKIP() << "needs an X display";
+
+        Caldrin().SetSearchFolderForTests (juce::File (OLVARIN_PLUGIN_DIR).getChildFile ("LV2"));
+        Caldrin().SetWarningPresenter ([this] (const juce::String&, const juce::String&) { ++warnings; });
+
+        if (! Caldrin().IsPluginFileAvailable())
+            GTEST_SKIP() << "the stand-in sequencer is not built";
+    }
+
+    // Whether the sequencer's editor shows its own view: an LV2 editor that never got its view shows
+    // only its black backdrop.
+    bool ShowsItsView() const
+    {
+        auto* shown = Caldrin().GetInstance() != nullptr ? Caldrin().GetInstance()->getActiveEditor() : nullptr;
+        return shown != nullptr && shown->isShowing() && shown->getNumChildComponents() > 0
+               && shown->getChildComponent (0)->isShowing();
+    }
+};
 } // namespace
+
+// JUCE's LV2 editors take their view in only when they join a hierarchy that is on screen.
+TEST_F (CaldrinLv2Views, TheLv2SequencerShowsItsViewInThePanelAndInTheWindow)
+{
+    Open();
+    ASSERT_TRUE (LoadFromModulePanel()) << "panel mode";
+    ASSERT_NE (Panel(), nullptr);
+    EXPECT_TRUE (Panel()->isVisible());
+    EXPECT_TRUE (ShowsItsView()) << "first showing in the panel";
+
+    ClickTab (280.0f);
+    ClickTab (437.0f);
+    EXPECT_TRUE (ShowsItsView()) << "shown again in the panel";
+
+    ChooseWindowMode (true);
+    ShowButton().triggerClick();
+    DrainMessages();
+    ASSERT_NE (Window(), nullptr);
+    EXPECT_TRUE (Window()->isVisible());
+    EXPECT_TRUE (ShowsItsView()) << "in the window";
+}
 
 TEST_F (CaldrinViews, PanelAtScalesOneAndTwoSwitchedWithTheTabsAndUnloadedWhileShown)
 {

@@ -30,9 +30,6 @@ bool VX8Component::ShowHostedEditor (float scale, float menuHeight)
     if (hostedEditor == nullptr)
         return false;
 
-    hostedEditor->setTopLeftPosition (0, 0);
-    addChildComponent (*hostedEditor);
-
     // The sequencer's size at the first showing, divided by the scale it was told, is its size at
     // scale 1 from then on.
     if (hostedBaseWidth == 0.0f)
@@ -45,16 +42,20 @@ bool VX8Component::ShowHostedEditor (float scale, float menuHeight)
     if (hostedBaseWidth <= 0.0f || hostedBaseHeight <= 0.0f)
     {
         hostedBaseWidth = hostedBaseHeight = 0.0f;
-        removeChildComponent (hostedEditor.get());
         HostedEditorOwnership::Delete (host, std::move (hostedEditor));
         return false;
     }
 
     parameters.SetScale (scale);
 
-    hostedEditor->setVisible (true);
     setSize ((int) (hostedBaseWidth * scale), (int) (hostedBaseHeight * scale));
     setVisible (true);
+
+    // Added once this panel is on screen, visible: an LV2 plug-in's editor (JUCE's hosting) takes its
+    // view in only when it joins a hierarchy that is showing, and would otherwise stay black.
+    hostedEditor->setTopLeftPosition (0, 0);
+    hostedEditor->setVisible (true);
+    addAndMakeVisible (*hostedEditor);
 
     ownerEditor->setSize ((int) (hostedBaseWidth * scale), (int) (menuHeight * scale + hostedBaseHeight * scale));
     return true;
