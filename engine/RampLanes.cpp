@@ -52,20 +52,24 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
                      EnvelopeGenerator* const* envelopes, float* const* envelopeOutputs,
                      float* const* envelopeInvertedOutputs, int numEnvelopes, int numSamples) noexcept
 {
-    const int numModules = numSlopes + numEnvelopes;
     Lane lanes[maxLanes];
 
-    // Modules numbered slopes first: fn applied to module m, and what it puts out where (a slope has no
-    // inverted output). Slopes and envelopes answer the same calls.
+    // Modules numbered slopes first: fn (module, m, outputs, inverted outputs) for every module m in turn
+    // (a slope has no inverted output). Slopes and envelopes answer the same calls.
+    const auto forEachModule = [&] (auto&& fn)
+    {
+        for (int k = 0; k < numSlopes; ++k)
+            fn (*slopes[k], k, slopeOutputs[k], static_cast<float*> (nullptr));
+
+        for (int k = 0; k < numEnvelopes; ++k)
+            fn (*envelopes[k], numSlopes + k, envelopeOutputs[k], envelopeInvertedOutputs[k]);
+    };
+
     const auto with = [&] (int m, auto&& fn) { return m < numSlopes ? fn (*slopes[m]) : fn (*envelopes[m - numSlopes]); };
-    const auto outputsOf = [&] (int m) { return m < numSlopes ? slopeOutputs[m] : envelopeOutputs[m - numSlopes]; };
-    const auto invertedOf = [&] (int m) { return m < numSlopes ? nullptr : envelopeInvertedOutputs[m - numSlopes]; };
 
     // Each module's level as it stands before step i.
     float levels[maxLanes];
-
-    for (int m = 0; m < numModules; ++m)
-        levels[m] = with (m, [] (auto& module) { return module.GetOutput(); });
+    forEachModule ([&levels] (auto& module, int m, float*, float*) { levels[m] = module.GetOutput(); });
 
     bool holding[maxLanes] {};
 
@@ -75,44 +79,42 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
         // since only a ramp's end changes what a module does within a stretch.
         int numLanes = 0;
 
-        for (int m = 0; m < numModules; ++m)
+        forEachModule ([&] (auto& module, int m, float* outputs, float* inverted)
         {
             if (holding[m])
-                continue;
+                return;
 
             Ramp ramp;
-            const bool inRamp = with (m, [&ramp] (auto& module) { return module.GetRamp (ramp); });
             HeldRows& rows = heldRows[(size_t) m];
 
-            if (inRamp)
+            if (module.GetRamp (ramp))
             {
-                float* const inverted = invertedOf (m);
-                lanes[numLanes++] = { ramp, levels[m], outputsOf (m), inverted != nullptr ? inverted : discarded.data(), m };
+                lanes[numLanes++] = { ramp, levels[m], outputs, inverted != nullptr ? inverted : discarded.data(), m };
                 rows.count = 0;
-                continue;
+                return;
             }
 
-            const float level = with (m, [held = levels[m]] (auto& module) { return module.GetHeldLevel (held); });
+            const float level = module.GetHeldLevel (levels[m]);
             levels[m] = level;
             holding[m] = true;
 
             // Rows that already hold this level from their start on (to the bit) are left as they are.
-            const bool written = i == 0 && rows.outputs == outputsOf (m) && rows.count >= numSamples
+            const bool written = i == 0 && rows.outputs == outputs && rows.count >= numSamples
                                  && std::memcmp (&rows.level, &level, sizeof (float)) == 0;
 
             if (! written)
             {
-                std::fill (outputsOf (m) + i, outputsOf (m) + numSamples, level);
+                std::fill (outputs + i, outputs + numSamples, level);
 
-                if (float* const inverted = invertedOf (m))
+                if (inverted != nullptr)
                     std::fill (inverted + i, inverted + numSamples, -level);
             }
 
             if (i == 0)
-                rows = { outputsOf (m), level, written ? rows.count : numSamples };
+                rows = { outputs, level, written ? rows.count : numSamples };
             else
                 rows.count = 0;
-        }
+        });
 
         if (numLanes == 0)
             break;
@@ -148,6 +150,5 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
         i = next;
     }
 
-    for (int m = 0; m < numModules; ++m)
-        with (m, [level = levels[m]] (auto& module) { module.SetLevel (level); });
+    forEachModule ([&levels] (auto& module, int m, float*, float*) { module.SetLevel (levels[m]); });
 }
