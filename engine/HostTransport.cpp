@@ -26,11 +26,24 @@ TransportSnapshot HostTransport::Read (juce::AudioPlayHead* playHead, int numSam
     else if (const auto position = playHead->getPosition())
     {
         now = FromPosition (*position, sampleRate);
+        const bool continues = ! position->getPpqPosition() && ContinuesPlaying (*position, numSamples);
+
+        if (continues)
+            now.ppq = Continued (sampleRate).ppq;
+
+        // A report from within the block (a tempo change there) still leaves the block starting where
+        // the last one ended.
+        lastSamplePosition = continues ? lastSamplePosition + (juce::uint64) lastBlockSamples
+                                       : (juce::uint64) position->getTimeInSamples().orFallback (0);
+        samplePositionKnown = position->getTimeInSamples().hasValue();
         hostReported = true;
     }
     else if (hostReported)
     {
         now = Continued (sampleRate);
+
+        if (last.isPlaying)
+            lastSamplePosition += (juce::uint64) lastBlockSamples;
     }
     // else: a play head that has never known anything reads as an empty position: stopped, 120 bpm, 4/4.
 
@@ -65,6 +78,19 @@ TransportSnapshot HostTransport::FromPosition (const juce::AudioPlayHead::Positi
         now.ppq = 0.0;
 
     return now;
+}
+
+bool HostTransport::ContinuesPlaying (const juce::AudioPlayHead::PositionInfo& position, int numSamples) const noexcept
+{
+    const auto samples = position.getTimeInSamples();
+
+    if (! (hostReported && last.isPlaying && position.getIsPlaying() && samplePositionKnown && samples))
+        return false;
+
+    // Counted modulo 2^64, so that no sample position a host may send overflows; a position before the
+    // block's start wraps to a large offset.
+    const auto offset = (juce::uint64) *samples - (lastSamplePosition + (juce::uint64) lastBlockSamples);
+    return offset < (juce::uint64) juce::jmax (1, numSamples);
 }
 
 TransportSnapshot HostTransport::Continued (double sampleRate) const noexcept

@@ -19,6 +19,11 @@ struct TransportSnapshot
 // on from there, and JUCE's LV2 wrapper answers "no position" in every other block. Read therefore
 // continues the last reported transport through such blocks, advancing its position by the samples
 // processed, instead of taking the silence for a stopped transport.
+//
+// Those hosts' reports reach the plug-in without a quarter-note position, only with the sample
+// position (see FromPosition), which converts at the tempo of the report. After a tempo change that
+// conversion no longer gives the musical position, so a report that only tells a new tempo (or metre)
+// while the transport plays on from where it was carries the position on as well.
 // Audio thread only: a plain record without locks or allocation.
 class HostTransport
 {
@@ -30,9 +35,16 @@ public:
 private:
     TransportSnapshot FromPosition (const juce::AudioPlayHead::PositionInfo&, double sampleRate) const noexcept;
     TransportSnapshot Continued (double sampleRate) const noexcept;
+    // Whether a report without quarter notes places this block where the carried-on transport already
+    // is: still playing, at the sample where the last block ended or within this block (a tempo change
+    // inside the block).
+    bool ContinuesPlaying (const juce::AudioPlayHead::PositionInfo&, int numSamples) const noexcept;
 
     TransportSnapshot last;
     int lastBlockSamples = 0;
     bool hostReported = false;
     double freeRunningPpq = 0.0;
+    // The host's sample position at the start of the last block (modulo 2^64), when it has told one.
+    juce::uint64 lastSamplePosition = 0;
+    bool samplePositionKnown = false;
 };

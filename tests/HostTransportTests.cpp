@@ -40,6 +40,21 @@ PositionInfo Position (bool playing, std::optional<double> ppq, std::optional<do
     return info;
 }
 
+// An LV2 host through JUCE's wrapper (jalv, Ardour): reports with the sample position but no quarter
+// notes, each at the block given, and silence in every other block; blocks blocks of 480 samples.
+std::vector<std::optional<PositionInfo>> Reports (int blocks, std::vector<std::pair<int, PositionInfo>> reports)
+{
+    std::vector<std::optional<PositionInfo>> script ((size_t) blocks);
+    for (auto& [block, position] : reports)
+        script[(size_t) block] = position;
+    return script;
+}
+
+PositionInfo SampleReport (bool playing, juce::int64 samples, double bpm)
+{
+    return Position (playing, std::nullopt, bpm, 4, samples);
+}
+
 struct TransportCase
 {
     const char* name; // test name: letters only
@@ -81,7 +96,23 @@ INSTANTIATE_TEST_SUITE_P (Scripts, HostTransportCases, ::testing::Values (
     TransportCase { "SamplePositionOnlyGivesQuarterNotesAt120",
                     { Position (true, std::nullopt, std::nullopt, std::nullopt, 96000) }, { 120.0, 4, 4.0, true } },
     TransportCase { "NonFiniteTempoReadsAsZero",
-                    { Position (true, 1.0, std::numeric_limits<double>::infinity(), 4) }, { 0.0, 4, 1.0, true } }),
+                    { Position (true, 1.0, std::numeric_limits<double>::infinity(), 4) }, { 0.0, 4, 1.0, true } },
+    // One second at 120 bpm is 2 quarter notes; a tempo change to 90 there must not move the music to
+    // 1.5 (48000 samples at 90 bpm), whether the report comes at the block's start or inside it.
+    TransportCase { "TempoChangeWithoutQuarterNotesKeepsThePosition",
+                    Reports (102, { { 0, SampleReport (true, 0, 120.0) }, { 100, SampleReport (true, 48000, 90.0) } }),
+                    { 90.0, 4, 2.015, true } },
+    TransportCase { "TempoChangeInsideTheBlockKeepsThePosition",
+                    Reports (102, { { 0, SampleReport (true, 0, 120.0) }, { 100, SampleReport (true, 48000 + 200, 90.0) },
+                                    { 101, SampleReport (true, 48480, 90.0) } }),
+                    { 90.0, 4, 2.015, true } },
+    // A relocation, or a start, still reads the position from the samples.
+    TransportCase { "RelocationWithoutQuarterNotesConvertsTheSamples",
+                    Reports (102, { { 0, SampleReport (true, 0, 120.0) }, { 100, SampleReport (true, 96000, 90.0) } }),
+                    { 90.0, 4, 3.015, true } },
+    TransportCase { "StartWithoutQuarterNotesConvertsTheSamples",
+                    Reports (102, { { 0, SampleReport (false, 48000, 120.0) }, { 100, SampleReport (true, 48000, 90.0) } }),
+                    { 90.0, 4, 1.515, true } }),
     [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (HostTransport, WithoutPlayHeadRunsFreeFromZeroAt120)
