@@ -2,13 +2,16 @@
 # jalv, a plain LV2 host, on a JACK server with the dummy driver: each LV2 build loads with the host
 # patch as its saved state (output to the host), and what comes out of its MIDI port is checked
 # while the transport rolls and after it stops (check_midi_dump.py), with notes sent in throughout.
+# Then the two builds with buses run the audio CV host patch with audio CV switched on in the settings
+# file, and what their ten audio output ports carry while stopped and while rolling is checked
+# (check_cv_capture.py).
 #
 # usage: run-jalv.sh BUILD_DIR
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build_dir=$(cd "${1:?usage: run-jalv.sh BUILD_DIR}" && pwd)
 
-need_programs jackd jalv jack_lsp jack_connect jack_midi_dump jack_transport jack_midiseq python3
+need_programs jackd jalv jack_lsp jack_connect jack_midi_dump jack_transport jack_midiseq jack_rec python3
 make_workdir
 copy_lv2_bundles "$build_dir"
 
@@ -85,3 +88,50 @@ done
 
 [ $failures -eq 0 ] || fail "$failures of ${#BUILDS[@]} LV2 builds failed in jalv"
 log "all ${#BUILDS[@]} LV2 builds passed in jalv"
+
+# Audio CV: the switch on, as the settings page leaves it, for every instance started from now on.
+mkdir -p "$HOME/.config/Quorvane"
+cat > "$HOME/.config/Quorvane/OV7391.xml" << 'SETTINGS'
+<?xml version="1.0" encoding="UTF-8"?>
+<OV7391_CUSTOM_SETTINGS><AudioCVState Enable="true"/></OV7391_CUSTOM_SETTINGS>
+SETTINGS
+
+cv_builds=(Olvarin7391 Olvarin7391Kesta)
+for build in "${cv_builds[@]}"; do
+    uri=$(uri_of "$build")
+    client="olv-cv-$build"
+    python3 "$HOSTS_DIR/olvarin_state.py" lv2-state "$HOSTS_DIR/host-patch-cv.xml" "$uri" "$work/state-cv-$build"
+
+    mkfifo "$work/cv-$build.in"
+    exec 3<> "$work/cv-$build.in"
+    jalv -n "$client" -x -l "$work/state-cv-$build" <&3 > "$work/jalv-cv-$build.log" 2>&1 &
+    jalv_pid=$!
+    started_pids+=("$jalv_pid")
+    ports=()
+    for n in $(seq 10); do wait_for_port "$client:audio_out_$n" 20; ports+=("$client:audio_out_$n"); done
+
+    jack_rec -b 32 -d 1 -f "$work/cv-stopped-$build.wav" "${ports[@]}" > "$work/jack_rec-$build.log" 2>&1 \
+        || fail "jack_rec failed"
+    transport play
+    sleep 0.3
+    jack_rec -b 32 -d 2 -f "$work/cv-rolling-$build.wav" "${ports[@]}" >> "$work/jack_rec-$build.log" 2>&1 \
+        || fail "jack_rec failed"
+    transport stop
+
+    if python3 "$HOSTS_DIR/check_cv_capture.py" "$work/cv-stopped-$build.wav" "$work/cv-rolling-$build.wav" > "$work/check-cv-$build.txt"; then
+        log "$build audio CV: ok"
+    else
+        log "$build audio CV: FAILED"
+        failures=$((failures + 1))
+    fi
+    cat "$work/check-cv-$build.txt"
+
+    kill $jalv_pid 2> /dev/null || true
+    echo >&3
+    stop_pid $jalv_pid 2
+    exec 3>&-
+    transport "locate 0"
+done
+
+[ $failures -eq 0 ] || fail "$failures of ${#cv_builds[@]} LV2 builds with buses failed their audio CV in jalv"
+log "the audio CV of both LV2 builds with buses passed in jalv"
