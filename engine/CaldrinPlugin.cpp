@@ -287,23 +287,10 @@ void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
 //==============================================================================
 void CaldrinPlugin::SetState (const juce::String& stateText)
 {
-    // A saved state is untrusted text: a damaged byte count must not decide what gets allocated, and
-    // the instance takes its size as an int.
     juce::MemoryBlock decoded;
 
-    if (! MemoryBlockText::Decode (stateText, decoded, (size_t) std::numeric_limits<int>::max()))
+    if (! KeepStateCopy (stateText, decoded))
         return;
-
-    // Until the instance has taken it (it may still be on its way to the message thread, or the
-    // instance still being created), this is the sequencer's state that a save must keep.
-    {
-        const std::lock_guard<std::mutex> lock (stateCopyLock);
-        CopyState (stateCopy, decoded);
-        haveStateCopy = true;
-
-        if (! IsLoaded())
-            stateCopyEditorOpen = false;
-    }
 
     // JUCE's hosting takes state calls on the message thread, and a load must start there, once:
     // a state from a host thread is handed over rather than racing the message thread.
@@ -311,6 +298,31 @@ void CaldrinPlugin::SetState (const juce::String& stateText)
         ApplyState (decoded);
     else
         juce::MessageManager::callAsync (lifetime.Guard ([this, decoded] { ApplyState (decoded); }));
+}
+
+void CaldrinPlugin::KeepState (const juce::String& stateText)
+{
+    juce::MemoryBlock decoded;
+    KeepStateCopy (stateText, decoded);
+}
+
+bool CaldrinPlugin::KeepStateCopy (const juce::String& stateText, juce::MemoryBlock& decoded)
+{
+    // A saved state is untrusted text: a damaged byte count must not decide what gets allocated, and
+    // the instance takes its size as an int.
+    if (! MemoryBlockText::Decode (stateText, decoded, (size_t) std::numeric_limits<int>::max()))
+        return false;
+
+    // Until an instance has taken it (it may still be on its way to the message thread, or the
+    // instance still being created), this is the sequencer's state that a save must keep.
+    const std::lock_guard<std::mutex> lock (stateCopyLock);
+    CopyState (stateCopy, decoded);
+    haveStateCopy = true;
+
+    if (! IsLoaded())
+        stateCopyEditorOpen = false;
+
+    return true;
 }
 
 void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)

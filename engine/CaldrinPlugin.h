@@ -52,6 +52,10 @@ public:
     // A saved state in memory-block text form: given to the instance, or kept until one has been
     // created. Damaged text is refused. From a host thread it is applied on the message thread.
     void SetState (const juce::String& stateText);
+    // A saved state of a sequencer this computer lacks (its bundle is missing): never applied, but kept
+    // as the state a save writes, so that a project opened and saved here still holds the sequencer's
+    // part for the computer that has it. Damaged text is refused. Any thread.
+    void KeepState (const juce::String& stateText);
     // The instance's state and whether its editor is open; without an instance, a saved state still
     // waiting for one (a creation under way or failed), else false. On the message thread (or holding
     // its lock) the state is taken from the instance. From a host thread it returns at once when
@@ -92,6 +96,8 @@ private:
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
     void ApplyState (const juce::MemoryBlock& state);
+    // Decodes a saved state and keeps it as the one a save writes until an instance takes it.
+    bool KeepStateCopy (const juce::String& stateText, juce::MemoryBlock& decoded);
     // Message thread: the instance's state, kept as the copy that host threads fall back on.
     bool TakeHostedState (juce::MemoryBlock& state, bool& editorOpen);
     bool CopyOfHostedState (juce::MemoryBlock& state, bool& editorOpen) const;
@@ -142,7 +148,7 @@ private:
     bool loadAbandoned = false;
 
     // The instance's state as last taken on the message thread, for saves from host threads, or the
-    // last saved state given to SetState until the instance takes it; forgotten when unloading.
+    // last saved state given to SetState or KeepState until an instance takes it; forgotten when unloading.
     mutable std::mutex stateCopyLock;
     juce::MemoryBlock stateCopy;
     bool stateCopyEditorOpen = false;

@@ -236,8 +236,15 @@ void ApplyCurrentForm (OlvarinAudioProcessor& processor, const StoredPatch& patc
         for (int c = 0; c < 2; ++c)
             processor.midiIn->SetCcNumber ((*patch.inputControllers)[(size_t) c], c);
 
-    if (patch.sequencerState.has_value() && processor.caldrinHost->IsPluginFileAvailable())
-        processor.caldrinHost->SetState (*patch.sequencerState);
+    // Where the sequencer is missing its state is not applied, but neither is it dropped: the next save
+    // writes it back for the computer that has the sequencer.
+    if (patch.sequencerState.has_value())
+    {
+        if (processor.caldrinHost->IsPluginFileAvailable())
+            processor.caldrinHost->SetState (*patch.sequencerState);
+        else
+            processor.caldrinHost->KeepState (*patch.sequencerState);
+    }
 }
 
 // The targets' active flags may have changed without the host hearing of it (a stored "Active"

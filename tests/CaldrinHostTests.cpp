@@ -577,6 +577,27 @@ TEST (CaldrinHost, ProcessorWithoutTheBundleKeepsTheModuleOff)
 
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ (*caldrin.GetOutputAddress (k), 0.0f);
+
+    // A project opened and saved on a computer without the sequencer keeps the sequencer's part for the
+    // computer that has it, also through a second save and restore here.
+    const auto sequencerStateIn = [] (const juce::MemoryBlock& state)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        const auto* sequencer = xml != nullptr ? xml->getChildByName ("Caldrin") : nullptr;
+        return sequencer != nullptr ? sequencer->getStringAttribute ("CALDRA_State") : juce::String();
+    };
+
+    juce::MemoryBlock saved;
+    host.processor->getStateInformation (saved);
+    EXPECT_EQ (sequencerStateIn (saved), StandInStateText (sequencerOutput));
+
+    testhost::Host reopened;
+    reopened.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    DrainMessages();
+    juce::MemoryBlock savedAgain;
+    reopened.processor->getStateInformation (savedAgain);
+    EXPECT_EQ (sequencerStateIn (savedAgain), StandInStateText (sequencerOutput));
+    EXPECT_FALSE (reopened.processor->caldrinHost->IsLoaded());
 }
 
 TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
