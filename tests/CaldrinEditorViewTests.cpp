@@ -250,6 +250,36 @@ TEST_F (CaldrinViews, PanelAtScalesOneAndTwoSwitchedWithTheTabsAndUnloadedWhileS
     DrainMessages();
 }
 
+// A host that resizes the window asks the editor's constrainer first (a VST3 host; an LV2 host's size
+// is fitted to it): the sequencer's page keeps its size, the main page its proportions.
+TEST_F (CaldrinViews, AHostsResizeKeepsTheSequencersPageAtItsSize)
+{
+    auto& editor = Open();
+    ASSERT_TRUE (LoadFromModulePanel());
+    ASSERT_EQ (editor.getWidth(), 1000);
+    ASSERT_EQ (editor.getHeight(), 624);
+
+    const auto offer = [&editor] (int width, int height)
+    {
+        editor.getConstrainer()->setBoundsForComponent (&editor, editor.getBounds().withSize (width, height),
+                                                        false, false, true, true);
+        return juce::Point<int> (editor.getWidth(), editor.getHeight());
+    };
+
+    for (const auto& size : { juce::Point<int> (1200, 624), juce::Point<int> (1000, 900), juce::Point<int> (700, 500) })
+        EXPECT_EQ (offer (size.x, size.y), juce::Point<int> (1000, 624)) << "offered " << size.toString();
+
+    EXPECT_EQ (Panel()->getBounds(), juce::Rectangle<int> (0, 24, 1000, 600));
+
+    ClickTab (250.0f);
+    ExpectMainPage (840, 718);
+    const auto grown = offer (1000, 624);
+    EXPECT_GT (grown.x, 840);
+    EXPECT_NEAR ((double) grown.x / grown.y, 840.0 / 718.0, 0.005);
+    EXPECT_FLOAT_EQ (editor.GetCurrentScale(), (float) grown.x / 840.0f);
+    DrainMessages();
+}
+
 TEST_F (CaldrinViews, TheMenuPopupReturnsToTheMainPageAndOpensInsideTheScaledDesign)
 {
     auto& editor = Open();

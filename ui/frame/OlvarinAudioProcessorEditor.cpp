@@ -488,6 +488,12 @@ void OlvarinAudioProcessorEditor::VXShowComponent()
     // The bar's right-hand part follows the sequencer's width at scale 1.
     menuBar->SetMenuWidth ((float) hostedPanel->getWidth() / currentScale);
 
+    // The sequencer's page has the sequencer's size: a host resizing the window (a VST3 host asks the
+    // constrainer first, an LV2 host's size is fitted to it) keeps it rather than giving the page the
+    // main design's proportions. The main page's limits come back with it.
+    constrainer.setSizeLimits (getWidth(), getHeight(), getWidth(), getHeight());
+    constrainer.setFixedAspectRatio ((double) getWidth() / (double) juce::jmax (1, getHeight()));
+
     // A page opened while the sequencer was loading would stay under its view, the page's CLOSE
     // button and the menu bar out of reach: the sequencer's page replaces it.
     CloseOverlay();
@@ -500,6 +506,7 @@ void OlvarinAudioProcessorEditor::VXHideComponent()
     if (hostedPanel != nullptr)
         hostedPanel->HideHostedEditor();
 
+    SetUpConstrainer();
     menuBar->SetSelectedTab (0);
     menuBar->SetMenuWidth ((float) getWidth() / currentScale);
     mainPanel->setVisible (true);
