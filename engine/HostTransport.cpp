@@ -26,24 +26,21 @@ TransportSnapshot HostTransport::Read (juce::AudioPlayHead* playHead, int numSam
     else if (const auto position = playHead->getPosition())
     {
         now = FromPosition (*position, sampleRate);
-        const bool continues = ! position->getPpqPosition() && ContinuesPlaying (*position, numSamples);
+        const bool continues = ! position->getPpqPosition() && ContinuesTransport (*position, numSamples);
 
         if (continues)
             now.ppq = Continued (sampleRate).ppq;
 
         // A report from within the block (a tempo change there) still leaves the block starting where
         // the last one ended.
-        lastSamplePosition = continues ? lastSamplePosition + (juce::uint64) lastBlockSamples
-                                       : (juce::uint64) position->getTimeInSamples().orFallback (0);
+        lastSamplePosition = continues ? BlockStartSample() : (juce::uint64) position->getTimeInSamples().orFallback (0);
         samplePositionKnown = position->getTimeInSamples().hasValue();
         hostReported = true;
     }
     else if (hostReported)
     {
         now = Continued (sampleRate);
-
-        if (last.isPlaying)
-            lastSamplePosition += (juce::uint64) lastBlockSamples;
+        lastSamplePosition = BlockStartSample();
     }
     // else: a play head that has never known anything reads as an empty position: stopped, 120 bpm, 4/4.
 
@@ -80,16 +77,21 @@ TransportSnapshot HostTransport::FromPosition (const juce::AudioPlayHead::Positi
     return now;
 }
 
-bool HostTransport::ContinuesPlaying (const juce::AudioPlayHead::PositionInfo& position, int numSamples) const noexcept
+juce::uint64 HostTransport::BlockStartSample() const noexcept
+{
+    // Counted modulo 2^64, so that no sample position a host may send overflows.
+    return lastSamplePosition + (last.isPlaying ? (juce::uint64) lastBlockSamples : 0);
+}
+
+bool HostTransport::ContinuesTransport (const juce::AudioPlayHead::PositionInfo& position, int numSamples) const noexcept
 {
     const auto samples = position.getTimeInSamples();
 
-    if (! (hostReported && last.isPlaying && position.getIsPlaying() && samplePositionKnown && samples))
+    if (! (hostReported && samplePositionKnown && samples))
         return false;
 
-    // Counted modulo 2^64, so that no sample position a host may send overflows; a position before the
-    // block's start wraps to a large offset.
-    const auto offset = (juce::uint64) *samples - (lastSamplePosition + (juce::uint64) lastBlockSamples);
+    // A position before the block's start wraps to a large offset.
+    const auto offset = (juce::uint64) *samples - BlockStartSample();
     return offset < (juce::uint64) juce::jmax (1, numSamples);
 }
 

@@ -22,8 +22,9 @@ struct TransportSnapshot
 //
 // Those hosts' reports reach the plug-in without a quarter-note position, only with the sample
 // position (see FromPosition), which converts at the tempo of the report. After a tempo change that
-// conversion no longer gives the musical position, so a report that only tells a new tempo (or metre)
-// while the transport plays on from where it was carries the position on as well.
+// conversion no longer gives the musical position, so a report that places the transport where it
+// already is (a new tempo or metre while it plays on, a start or stop where it stands) carries the
+// position on as well; only a relocation is read from the samples.
 // Audio thread only: a plain record without locks or allocation.
 class HostTransport
 {
@@ -35,10 +36,12 @@ public:
 private:
     TransportSnapshot FromPosition (const juce::AudioPlayHead::PositionInfo&, double sampleRate) const noexcept;
     TransportSnapshot Continued (double sampleRate) const noexcept;
+    // The host's sample position at the start of this block as carried on from the last report.
+    juce::uint64 BlockStartSample() const noexcept;
     // Whether a report without quarter notes places this block where the carried-on transport already
-    // is: still playing, at the sample where the last block ended or within this block (a tempo change
-    // inside the block).
-    bool ContinuesPlaying (const juce::AudioPlayHead::PositionInfo&, int numSamples) const noexcept;
+    // is: at the sample where the last block ended (where it stood, when stopped) or within this block
+    // (a tempo change inside the block).
+    bool ContinuesTransport (const juce::AudioPlayHead::PositionInfo&, int numSamples) const noexcept;
 
     TransportSnapshot last;
     int lastBlockSamples = 0;

@@ -106,13 +106,19 @@ INSTANTIATE_TEST_SUITE_P (Scripts, HostTransportCases, ::testing::Values (
                     Reports (102, { { 0, SampleReport (true, 0, 120.0) }, { 100, SampleReport (true, 48000 + 200, 90.0) },
                                     { 101, SampleReport (true, 48480, 90.0) } }),
                     { 90.0, 4, 2.015, true } },
-    // A relocation, or a start, still reads the position from the samples.
+    // Stopped after that change and started again where it stopped, the music goes on from 2 as well.
+    TransportCase { "StopAndStartWhereItStoodKeepThePosition",
+                    Reports (202, { { 0, SampleReport (true, 0, 120.0) }, { 100, SampleReport (true, 48000, 90.0) },
+                                    { 150, SampleReport (false, 48000 + 50 * 480, 90.0) },
+                                    { 200, SampleReport (true, 48000 + 50 * 480, 90.0) } }),
+                    { 90.0, 4, 2.765, true } },
+    // A relocation, or a start elsewhere, still reads the position from the samples.
     TransportCase { "RelocationWithoutQuarterNotesConvertsTheSamples",
                     Reports (102, { { 0, SampleReport (true, 0, 120.0) }, { 100, SampleReport (true, 96000, 90.0) } }),
                     { 90.0, 4, 3.015, true } },
-    TransportCase { "StartWithoutQuarterNotesConvertsTheSamples",
-                    Reports (102, { { 0, SampleReport (false, 48000, 120.0) }, { 100, SampleReport (true, 48000, 90.0) } }),
-                    { 90.0, 4, 1.515, true } }),
+    TransportCase { "StartElsewhereWithoutQuarterNotesConvertsTheSamples",
+                    Reports (102, { { 0, SampleReport (false, 48000, 120.0) }, { 100, SampleReport (true, 96000, 90.0) } }),
+                    { 90.0, 4, 3.015, true } }),
     [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (HostTransport, WithoutPlayHeadRunsFreeFromZeroAt120)
