@@ -17,6 +17,12 @@ void SequencerPlayHead::Update (juce::AudioPlayHead* host, const TransportSnapsh
 
             nextSample = reported->getTimeInSamples().orFallback (nextSample) + numSamples;
             position = reported;
+
+            // LV2 hosts reach JUCE's wrapper without a song position in beats: the sequencer is told the
+            // one the patch runs at, as in the blocks between their reports.
+            if (! position->getPpqPosition().hasValue())
+                position->setPpqPosition (transport.ppq);
+
             return;
         }
     }

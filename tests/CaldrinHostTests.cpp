@@ -637,12 +637,13 @@ TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
 namespace
 {
 // The transport as hosts tell it: in every block, only in the block where it starts rolling (LV2
-// hosts such as jalv and Ardour, between transport changes), or only as samples played, never that
+// hosts such as jalv and Ardour, between transport changes), in samples and tempo without a position in
+// beats (LV2 hosts' reports as JUCE's wrapper passes them on), or only as samples played, never that
 // anything plays (JUCE's Standalone player, under which the patch runs a transport of its own).
 class HostPlayHead : public juce::AudioPlayHead
 {
 public:
-    enum class Tells { everyBlock, onlyWhenItStarts, onlySamplesPlayed };
+    enum class Tells { everyBlock, onlyWhenItStarts, withoutQuarterNotes, onlySamplesPlayed };
 
     explicit HostPlayHead (Tells tellsIn) : tells (tellsIn) {}
 
@@ -658,8 +659,10 @@ public:
         {
             info.setBpm (120.0);
             info.setTimeSignature (TimeSignature { 4, 4 });
-            info.setPpqPosition ((double) samples * 2.0 / sampleRate);
             info.setIsPlaying (true);
+
+            if (tells != Tells::withoutQuarterNotes)
+                info.setPpqPosition ((double) samples * 2.0 / sampleRate);
         }
 
         return info;
@@ -684,7 +687,7 @@ TEST (CaldrinHost, TheSequencerIsToldTheTransportThePatchRunsWith)
     const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
     using Tells = HostPlayHead::Tells;
 
-    for (const auto tells : { Tells::everyBlock, Tells::onlyWhenItStarts, Tells::onlySamplesPlayed })
+    for (const auto tells : { Tells::everyBlock, Tells::onlyWhenItStarts, Tells::withoutQuarterNotes, Tells::onlySamplesPlayed })
     {
         SCOPED_TRACE ((int) tells);
 
