@@ -14,6 +14,8 @@
 #    message thread is still signalling it (juce_events).
 #  - its LV2 wrapper gives an editor of fixed proportions the host's area as it is, and the editor
 #    grows taller than a window the user made wider (its top and bottom out of sight).
+#  - its LV2 wrapper hands an editor that resized itself its own new size back through the editor's
+#    constrainer, which may squeeze it (a page of other proportions shown).
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
