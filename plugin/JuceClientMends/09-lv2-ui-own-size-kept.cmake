@@ -4,7 +4,7 @@
 # LV2 wrapper tells the host the new size and gives its own window that size, and that window's
 # resize then hands the size back to the editor through the editor's constrainer, as if the host had
 # asked for it. A constrainer that still holds the old page's proportions at that moment squeezes the
-# editor: the sequencer's page (1000 x 624) came out 730 x 624 in jalv, its menu bar cut
+# editor: the sequencer's page (1000 x 624) came out 730 x 624 in jalv and Ardour, its menu bar cut
 # off, and the window the host grew for it held a black band. A window resized to the editor's own
 # size now leaves the editor as it is, as the VST3 wrapper does when its editor resizes itself; a
 # size the host chooses still goes through the constrainer.

@@ -2,9 +2,9 @@
 # The plug-in's own editor in real hosts on a virtual X server: the Standalone build, the LV2 build in
 # jalv's GTK window (the X11 UI embedded through suil) and the instrument build in Ardour's plug-in
 # window as LV2 and as VST3. Each shows the editor at 840 x 718 (found on the screen by its backdrop),
-# and real mouse clicks on the view buttons switch them; jalv's window grows for the sequencer's page
-# (the stand-in's, wider than the main page) and shows it whole, and made wider still shows the whole
-# editor. In the Standalone a real drag of the corner
+# and real mouse clicks on the view buttons switch them; the LV2 hosts' windows grow for the
+# sequencer's page (the stand-in's, wider than the main page) and show it whole; jalv's window made
+# wider still shows the whole editor. In the Standalone a real drag of the corner
 # resizer grows the editor and stores the scale in the settings file; in Ardour the view chosen with
 # the mouse is found in the plug-in state of the session saved with Ctrl+S. With
 # OLVARIN_EDITOR_SCREENSHOT set, the Standalone's editor is saved there as a PNG;
@@ -27,6 +27,39 @@ fi
 
 make_workdir
 copy_lv2_bundles "$build_dir"
+
+copy_sequencer_bundle() {
+    [ -f "$build_dir/plugins/LV2/QV_Caldrin.lv2/manifest.ttl" ] || fail "no sequencer stand-in bundle in $build_dir"
+    [ -d "$work/lv2/QV_Caldrin.lv2" ] || cp -r "$build_dir/plugins/LV2/QV_Caldrin.lv2" "$work/lv2/"
+}
+
+# LOAD in the sequencer's module (its list, then the list's first entry) shows the sequencer's page,
+# 1000 x 624 where the main page is 840 x 718: the host's window grows to hold it and the editor
+# takes the page's whole width, its menu bar drawn to the right end in the bar's colour (an editor
+# squeezed by the host's resize left the window's right part black). The OV tab brings the main
+# page back at its place.
+check_sequencer_page() { # host name, window id, shot prefix, origin x, origin y
+    local host=$1 window=$2 prefix=$3 ox=$4 oy=$5 bar_left="" bar_right="" width
+    xdotool mousemove $((ox + 792)) $((oy + 24 + 8 + 118)) click 1
+    sleep 1
+    xdotool mousemove $((ox + 792)) $((oy + 24 + 8 + 138)) click 1 mousemove 1 1
+    for _ in $(seq 20); do
+        sleep 1
+        screenshot "$prefix-seq.png"
+        bar_left=$(pixel "$prefix-seq.png" $((ox + 100)) $((oy + 12)))
+        bar_right=$(pixel "$prefix-seq.png" $((ox + 990)) $((oy + 12)))
+        [ "$bar_left" = "$bar_right" ] && break
+    done
+    width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+    [ "$width" -ge 1000 ] || fail "$host: the window stayed $width wide for the sequencer's page of 1000"
+    [ "$bar_left" = "$bar_right" ] \
+        || fail "$host: the sequencer's page is cut short (menu bar $bar_left at its left, $bar_right at x 990)"
+    log "$host: the window grew to $width for the sequencer's page, shown whole"
+    xdotool mousemove $((ox + 288)) $((oy + 12)) click 1 mousemove 1 1
+    sleep 2
+    screenshot "$prefix-main.png"
+    [ "$(editor_origin "$prefix-main.png")" = "$ox $oy" ] || fail "$host: the main page did not come back at its place"
+}
 
 #--- Standalone
 if [ -z "${OLVARIN_EDITORS_SKIP_STANDALONE:-}" ]; then
@@ -65,40 +98,15 @@ elif command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
     export JACK_DEFAULT_SERVER="olvarin-editors-$$"
     start_jackd -r 48000 -p 1024
     # The sequencer stand-in beside the bundles, for the sequencer's page.
-    [ -f "$build_dir/plugins/LV2/QV_Caldrin.lv2/manifest.ttl" ] || fail "no sequencer stand-in bundle in $build_dir"
-    cp -r "$build_dir/plugins/LV2/QV_Caldrin.lv2" "$work/lv2/"
+    copy_sequencer_bundle
     start_background jalv jalv.gtk3 -n olv-editor "$(uri_of Olvarin7391)"
     origin=$(wait_for_editor "$work/jalv.png" 30) || fail "jalv shows no editor"
     read -r ox oy <<< "$origin"
     log "jalv: editor at $ox,$oy"
     check_view_buttons "$work/jalv" "$ox" "$oy"
 
-    # LOAD in the sequencer's module (its list, then the list's first entry) shows the sequencer's
-    # page, 1000 x 624 where the main page is 840 x 718: jalv's window grows to hold it and the editor
-    # takes the page's whole width, its menu bar drawn to the right end in the bar's colour (an editor
-    # squeezed by the host's resize left the window's right part black). The OV tab brings the main
-    # page back at its place.
     jalv_window=$(wait_for_window "^Olvarin 7391$" 10) || fail "jalv: no window named after the plug-in"
-    xdotool mousemove $((ox + 792)) $((oy + 24 + 8 + 118)) click 1
-    sleep 1
-    xdotool mousemove $((ox + 792)) $((oy + 24 + 8 + 138)) click 1 mousemove 1 1
-    bar_left="" bar_right=""
-    for _ in $(seq 20); do
-        sleep 1
-        screenshot "$work/jalv-seq.png"
-        bar_left=$(pixel "$work/jalv-seq.png" $((ox + 100)) $((oy + 12)))
-        bar_right=$(pixel "$work/jalv-seq.png" $((ox + 990)) $((oy + 12)))
-        [ "$bar_left" = "$bar_right" ] && break
-    done
-    width=$(xdotool getwindowgeometry --shell "$jalv_window" | sed -n 's/^WIDTH=//p')
-    [ "$width" -ge 1000 ] || fail "jalv: the window stayed $width wide for the sequencer's page of 1000"
-    [ "$bar_left" = "$bar_right" ] \
-        || fail "jalv: the sequencer's page is cut short (menu bar $bar_left at its left, $bar_right at x 990)"
-    log "jalv: the window grew to ${width} for the sequencer's page, shown whole"
-    xdotool mousemove $((ox + 288)) $((oy + 12)) click 1 mousemove 1 1
-    sleep 2
-    screenshot "$work/jalv-main.png"
-    [ "$(editor_origin "$work/jalv-main.png")" = "$ox $oy" ] || fail "jalv: the main page did not come back at its place"
+    check_sequencer_page jalv "$jalv_window" "$work/jalv" "$ox" "$oy"
 
     # The window made wider than the design's proportions: the editor keeps them inside the window,
     # its bottom-right corner in sight, rather than growing taller than the window.
@@ -108,7 +116,6 @@ elif command -v jalv.gtk3 > /dev/null && command -v jackd > /dev/null; then
     [ "$(corner_pixels "$work/jalv-wider.png")" -gt 2000 ] || fail "jalv: a wider window cut off the bottom of the editor"
     log "jalv: the editor fits in a wider window"
     stop_started
-    rm -rf "$work/lv2/QV_Caldrin.lv2"
     stop_jackd
 else
     log "jalv: SKIPPED (jalv.gtk3 or jackd not installed)"
@@ -133,6 +140,8 @@ ardour_editor() { # format
         timeout 180 ardour7-lua "$HOSTS_DIR/ardour-session.lua" > "$work/$session-create.log" 2>&1 \
         || fail "$format: ardour7-lua could not make the session"
 
+    # The LV2 build finds the sequencer stand-in beside its bundle.
+    if [ "$format" = LV2 ]; then copy_sequencer_bundle; fi
     start_jackd -r 48000 -p 1024
     start_background "$session" ardour -n -a "$work/$session"
 
@@ -167,6 +176,9 @@ ardour_editor() { # format
     read -r ox oy <<< "$origin"
     log "Ardour $format: editor at $ox,$oy"
     check_view_buttons "$work/$session" "$ox" "$oy"
+    if [ "$format" = LV2 ]; then
+        check_sequencer_page "Ardour LV2" "$(wait_for_window "Olvarin 7391" 10)" "$work/$session" "$ox" "$oy"
+    fi
 
     xdotool mousemove $((ox + 48)) $((oy + 24 + 397)) click 1 mousemove 1 1
     sleep 1
