@@ -8,6 +8,8 @@
 #include "TempHome.h"
 #include "TestHost.h"
 
+#include "engine/CustomSettingsFile.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -168,6 +170,77 @@ TEST (HostedEditorSize, AVst3HostsResizeKeepsTheDesignsProportions)
     testloop::DrainMessages (testdisplay::IgnoreXErrors);
     editor.reset();
     testdisplay::IgnoreXErrors();
+}
+
+// A VST3 host on a high-density display scales the plug-in's view by its content scale factor, on top
+// of the scale the user chose with the corner resizer (stored for every instance). A stored scale
+// chosen where the host scaled nothing (another host, the LV2 or Standalone build) filled the screen
+// there; scaled again by the host it must still fit the screen, its corner within reach, without the
+// stored choice changing for the next host that scales nothing.
+TEST (HostedEditorSize, AHostsContentScaleKeepsTheEditorOnTheScreen)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        GTEST_SKIP() << "a hosted editor needs an X server (run under xvfb-run)";
+
+    testhome::TempHome home;
+    const auto storedScale = 1.25;
+    GetSettingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (GetSettingsFile().replaceWithText ("<OV7391_CUSTOM_SETTINGS><UiScale Factor=\"" + juce::String (storedScale)
+                                                    + "\"/></OV7391_CUSTOM_SETTINGS>"));
+
+    juce::AudioPluginFormatManager formats;
+    juce::String error;
+    auto plugin = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    const auto screen = display->userArea;
+    const auto designWidth = juce::roundToInt (840 * storedScale);
+    ASSERT_LE (juce::roundToInt (718 * storedScale), screen.getHeight()) << "the test display is too small for this test";
+
+    // Host scales, each set on an editor opened afresh, then changed while it is open.
+    const float hostScales[] = { 1.25f, 1.5f, 2.0f };
+
+    for (const auto hostScale : hostScales)
+    {
+        testdisplay::IgnoreXErrors();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (testloop::PumpUntil ([&] { return editor->getWidth() == designWidth; }, 10000, testdisplay::IgnoreXErrors))
+            << "the stored scale " << storedScale << " did not open at " << designWidth << " wide";
+
+        for (const auto scale : { hostScale, 1.0f, hostScale, 1.0f })
+        {
+            editor->setScaleFactor (scale);
+            testloop::PumpUntil ([&] { return editor->getWidth() <= screen.getWidth() && editor->getHeight() <= screen.getHeight(); },
+                                 3000, testdisplay::IgnoreXErrors);
+            testloop::PumpMessages (5, testdisplay::IgnoreXErrors);
+            EXPECT_LE (editor->getWidth(), screen.getWidth()) << "host scale " << scale << " after " << hostScale;
+            EXPECT_LE (editor->getHeight(), screen.getHeight()) << "host scale " << scale << " after " << hostScale;
+            // Back at the host's scale 1 the user's own scale returns.
+            if (scale == 1.0f)
+                EXPECT_EQ (editor->getWidth(), designWidth) << "host scale 1 after " << hostScale;
+            else
+                EXPECT_GE (editor->getWidth(), screen.getWidth() / 2) << "host scale " << scale;
+        }
+
+        testloop::DrainMessages (testdisplay::IgnoreXErrors);
+        editor.reset();
+        testdisplay::IgnoreXErrors();
+
+        const auto document = juce::parseXML (GetSettingsFile());
+        ASSERT_NE (document, nullptr);
+        const auto* child = document->getChildByName ("UiScale");
+        ASSERT_NE (child, nullptr);
+        EXPECT_DOUBLE_EQ (child->getDoubleAttribute ("Factor"), storedScale) << "after host scale " << hostScale;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values ("VST3", "LV2"));

@@ -150,8 +150,11 @@ void OlvarinAudioProcessorEditor::SetUpConstrainer()
     // Hosts may open editors where JUCE sees no display at all (no X server): keep the fallback then.
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
-        maxWidth = display->userArea.getWidth();
-        maxHeight = (int) ((float) display->userArea.getHeight() * 0.9f);
+        // A host's content scale enlarges the whole editor on the screen: the limits are in the
+        // editor's own pixels, so the screen holds that many fewer of them.
+        const auto hostScale = juce::jmax (1.0f, juce::Component::getApproximateScaleFactorForComponent (this));
+        maxWidth = (int) ((float) display->userArea.getWidth() / hostScale);
+        maxHeight = (int) ((float) display->userArea.getHeight() * 0.9f / hostScale);
     }
 
     const auto minWidth = (int) (baseWidth * minScale);
@@ -177,6 +180,40 @@ void OlvarinAudioProcessorEditor::ApplyScale (float scale)
     scale = juce::jlimit (minScale, GetMaximumScale(), scale);
     contentComponent->setTransform (juce::AffineTransform::scale (scale));
     setSize ((int) (baseWidth * scale), (int) (scale * baseHeight));
+}
+
+void OlvarinAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+
+    // Wrappers pass the host's scale at every opening, mostly unchanged: only a change moves anything.
+    if (newScale == hostScaleFactor)
+        return;
+
+    hostScaleFactor = newScale;
+
+    // The sequencer's page keeps its own fixed size; the main page's limits come back with it.
+    if (hostedPanel != nullptr && hostedPanel->isVisible())
+        return;
+
+    SetUpConstrainer();
+
+    // The user's scale, as far as the screen holds it at the host's scale: one that filled the screen
+    // unscaled would now reach past it, the corner out of reach, and comes back when the host's scale
+    // does. The wrapper gives the editor its former size back after this call, so the new size
+    // follows on the next message; the stored scale stays the user's choice.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<OlvarinAudioProcessorEditor> (this)]
+    {
+        auto* editor = safeThis.getComponent();
+
+        if (editor == nullptr || (editor->hostedPanel != nullptr && editor->hostedPanel->isVisible()))
+            return;
+
+        const auto wanted = juce::jlimit (minScale, editor->GetMaximumScale(), ReadUiScale());
+
+        if (std::abs (wanted - editor->currentScale) * baseWidth >= 1.0f)
+            editor->ApplyScale (wanted);
+    });
 }
 
 void OlvarinAudioProcessorEditor::paint (juce::Graphics& g)

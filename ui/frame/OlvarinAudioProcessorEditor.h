@@ -51,6 +51,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
+    /** A VST3 host's content scale, on top of the editor's own scale (the wrapper calls it). */
+    void setScaleFactor (float newScale) override;
 
     void timerCallback() override;
 
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<juce::ResizableCornerComponent> resizer;
     juce::ComponentBoundsConstrainer constrainer;
     float currentScale = 1.0f;
+    // The host's content scale last passed to setScaleFactor.
+    float hostScaleFactor = 1.0f;
     CaldrinPlugin* noticedHost = nullptr;
     std::unique_ptr<VX8Window> hostedWindow;
     juce::String savedWindowState;
