@@ -108,6 +108,29 @@ protected:
 
     void ClickTab (float x) { Bar().mouseDown (MouseEventOn (Bar(), { x, 12.0f }, { x, 12.0f })); }
 
+    // The host's content scale set before the sequencer's page is shown, then changed while it is.
+    void ExpectTheSequencerFillsItsPageAtHostScales()
+    {
+        auto& editor = Open();
+        editor.setScaleFactor (2.0f);
+        ASSERT_TRUE (LoadFromModulePanel());
+        ASSERT_NE (Panel(), nullptr);
+
+        for (const auto hostScale : { 2.0f, 1.5f, 1.0f, 1.25f })
+        {
+            editor.setScaleFactor (hostScale);
+            ASSERT_TRUE (Panel()->isVisible());
+            ASSERT_EQ (Panel()->getNumChildComponents(), 1);
+            const auto page = Panel()->getScreenBounds();
+            // An LV2 editor takes its new size on a later message.
+            PumpUntil ([&] { return Panel()->getChildComponent (0)->getScreenBounds() == page; }, 3000);
+            EXPECT_EQ (page.getWidth(), juce::roundToInt (1000 * hostScale)) << "host scale " << hostScale;
+            EXPECT_EQ (Panel()->getChildComponent (0)->getScreenBounds().toString(), page.toString()) << "host scale " << hostScale;
+        }
+
+        DrainMessages();
+    }
+
     // A choice on the settings page, clicked as the user does.
     void ChooseWindowMode (bool external)
     {
@@ -248,6 +271,19 @@ TEST_F (CaldrinViews, PanelAtScalesOneAndTwoSwitchedWithTheTabsAndUnloadedWhileS
     EXPECT_FALSE (Bar().IsSeqTabAvailable());
     EXPECT_EQ (Module().GetModuleState(), UIVX8Module::available);
     DrainMessages();
+}
+
+// A host on a high-density display scales the whole editor (its content scale); the sequencer's view
+// is a window of its own inside the page, which no transform reaches: it fills its page all the same,
+// whether the host's scale came before the page was shown or changes while it is.
+TEST_F (CaldrinViews, AHostsContentScaleFillsTheSequencersPage)
+{
+    ExpectTheSequencerFillsItsPageAtHostScales();
+}
+
+TEST_F (CaldrinLv2Views, AHostsContentScaleFillsTheSequencersPage)
+{
+    ExpectTheSequencerFillsItsPageAtHostScales();
 }
 
 // A host that resizes the window asks the editor's constrainer first (a VST3 host; an LV2 host's size

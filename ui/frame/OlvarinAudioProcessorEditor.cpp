@@ -192,6 +192,9 @@ void OlvarinAudioProcessorEditor::setScaleFactor (float newScale)
 
     hostScaleFactor = newScale;
 
+    if (hostedPanel != nullptr)
+        hostedPanel->SetHostScaleFactor (newScale);
+
     // The sequencer's page keeps its own fixed size; the main page's limits come back with it.
     if (hostedPanel != nullptr && hostedPanel->isVisible())
         return;
@@ -504,6 +507,7 @@ void OlvarinAudioProcessorEditor::VXShowComponent()
     if (hostedPanel == nullptr)
     {
         hostedPanel = std::make_unique<VX8Component> (this, &host);
+        hostedPanel->SetHostScaleFactor (hostScaleFactor);
         hostedPanel->setComponentID ("hostedPanel");
         hostedPanel->setTopLeftPosition (0, (int) (currentScale * menuBarHeight));
         addChildComponent (*hostedPanel);

@@ -57,6 +57,11 @@ bool VX8Component::ShowHostedEditor (float scale, float menuHeight)
     hostedEditor->setVisible (true);
     addAndMakeVisible (*hostedEditor);
 
+    // The editor's host scales everything inside it, but the sequencer's view is a window of its own
+    // that no transform reaches: told the same scale, it draws itself at the size of its page.
+    if (hostScaleFactor != 1.0f)
+        hostedEditor->setScaleFactor (hostScaleFactor);
+
     ownerEditor->setSize ((int) (hostedBaseWidth * scale), (int) (menuHeight * scale + hostedBaseHeight * scale));
     return true;
 }
@@ -78,4 +83,15 @@ void VX8Component::HideHostedEditor()
 void VX8Component::SetHostedScale (float scale) const
 {
     parameters.SetScale (scale);
+}
+
+void VX8Component::SetHostScaleFactor (float scale)
+{
+    if (scale == hostScaleFactor)
+        return;
+
+    hostScaleFactor = scale;
+
+    if (hostedEditor != nullptr)
+        hostedEditor->setScaleFactor (scale);
 }

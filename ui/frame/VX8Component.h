@@ -36,6 +36,9 @@ public:
 
     /** Tells the sequencer the editor's new scale. */
     void SetHostedScale (float scale) const;
+    /** The content scale the plug-in's own host puts on the whole editor, passed on to the sequencer's
+        editor so that its window fills the page it is shown in. */
+    void SetHostScaleFactor (float scale);
 
     juce::Point<float> GetHostedBaseSize() const noexcept { return { hostedBaseWidth, hostedBaseHeight }; }
     juce::Point<float> GetSavedEditorSize() const noexcept { return { savedEditorWidth, savedEditorHeight }; }
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> hostedEditor;
     CaldrinPlugin* const host;
     float hostedBaseWidth = 0.0f, hostedBaseHeight = 0.0f;
+    float hostScaleFactor = 1.0f;
     float savedEditorWidth = 0.0f, savedEditorHeight = 0.0f;
     const HostedEditorParameters parameters;
 
