@@ -29,6 +29,23 @@ wait_for_port() { # port, seconds
 
 transport() { timeout 10 sh -c "echo $1 | jack_transport" > /dev/null 2>&1 || fail "jack_transport $1"; }
 
+# jalv reads commands from its standard input: it gets a pipe that stays open and silent until the
+# end, when one empty line lets it see the termination signal.
+start_jalv() { # client name, state folder, log
+    mkfifo "$work/$1.in"
+    exec 3<> "$work/$1.in"
+    jalv -n "$1" -x -l "$2" <&3 > "$3" 2>&1 &
+    jalv_pid=$!
+    started_pids+=("$jalv_pid")
+}
+
+stop_jalv() {
+    kill $jalv_pid 2> /dev/null || true
+    echo >&3
+    stop_pid $jalv_pid 2
+    exec 3>&-
+}
+
 # Captures the plug-in's MIDI output into $work/<name>.dump while the given commands run.
 capture() { # client, name, commands...
     local client=$1 name=$2; shift 2
@@ -50,13 +67,7 @@ for build in "${BUILDS[@]}"; do
     client="olv-$build"
     python3 "$HOSTS_DIR/olvarin_state.py" lv2-state "$HOSTS_DIR/host-patch.xml" "$uri" "$work/state-$build"
 
-    # jalv reads commands from its standard input: it gets a pipe that stays open and silent until
-    # the end, when one empty line lets it see the termination signal.
-    mkfifo "$work/$build.in"
-    exec 3<> "$work/$build.in"
-    jalv -n "$client" -x -l "$work/state-$build" <&3 > "$work/jalv-$build.log" 2>&1 &
-    jalv_pid=$!
-    started_pids+=("$jalv_pid")
+    start_jalv "$client" "$work/state-$build" "$work/jalv-$build.log"
     wait_for_port "$client:out" 20
 
     jack_midiseq "seq-$build" 24000 0 60 6000 12000 64 6000 > "$work/seq-$build.log" 2>&1 &
@@ -79,10 +90,7 @@ for build in "${BUILDS[@]}"; do
     fi
 
     stop_pid $seq_pid 2
-    kill $jalv_pid 2> /dev/null || true
-    echo >&3
-    stop_pid $jalv_pid 2
-    exec 3>&-
+    stop_jalv
     transport "locate 0"
 done
 
@@ -102,11 +110,7 @@ for build in "${cv_builds[@]}"; do
     client="olv-cv-$build"
     python3 "$HOSTS_DIR/olvarin_state.py" lv2-state "$HOSTS_DIR/host-patch-cv.xml" "$uri" "$work/state-cv-$build"
 
-    mkfifo "$work/cv-$build.in"
-    exec 3<> "$work/cv-$build.in"
-    jalv -n "$client" -x -l "$work/state-cv-$build" <&3 > "$work/jalv-cv-$build.log" 2>&1 &
-    jalv_pid=$!
-    started_pids+=("$jalv_pid")
+    start_jalv "$client" "$work/state-cv-$build" "$work/jalv-cv-$build.log"
     ports=()
     for n in $(seq 10); do wait_for_port "$client:audio_out_$n" 20; ports+=("$client:audio_out_$n"); done
 
@@ -126,10 +130,7 @@ for build in "${cv_builds[@]}"; do
     fi
     cat "$work/check-cv-$build.txt"
 
-    kill $jalv_pid 2> /dev/null || true
-    echo >&3
-    stop_pid $jalv_pid 2
-    exec 3>&-
+    stop_jalv
     transport "locate 0"
 done
 
