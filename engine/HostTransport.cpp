@@ -16,6 +16,7 @@ double QuarterNotesIn (double numSamples, double bpm, double sampleRate) noexcep
 TransportSnapshot HostTransport::Read (juce::AudioPlayHead* playHead, int numSamples, double sampleRate) noexcept
 {
     TransportSnapshot now;
+    report = playHead != nullptr ? playHead->getPosition() : juce::nullopt;
 
     if (playHead == nullptr)
     {
@@ -23,7 +24,7 @@ TransportSnapshot HostTransport::Read (juce::AudioPlayHead* playHead, int numSam
         now.ppq = freeRunningPpq;
         freeRunningPpq += QuarterNotesIn (numSamples, defaultBpm, sampleRate);
     }
-    else if (const auto position = playHead->getPosition())
+    else if (const auto& position = report)
     {
         now = FromPosition (*position, sampleRate);
         const bool continues = ! position->getPpqPosition() && ContinuesTransport (*position, numSamples);

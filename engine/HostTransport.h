@@ -32,6 +32,8 @@ public:
     // The transport for a block of numSamples at sampleRate. Without any play head (the Standalone app)
     // the block runs free at 120 bpm in 4/4 from position 0.
     TransportSnapshot Read (juce::AudioPlayHead* playHead, int numSamples, double sampleRate) noexcept;
+    // What the play head itself reported for the block last read; empty where it reported nothing.
+    const juce::Optional<juce::AudioPlayHead::PositionInfo>& GetReport() const noexcept { return report; }
 
 private:
     TransportSnapshot FromPosition (const juce::AudioPlayHead::PositionInfo&, double sampleRate) const noexcept;
@@ -50,4 +52,5 @@ private:
     // The host's sample position at the start of the last block (modulo 2^64), when it has told one.
     juce::uint64 lastSamplePosition = 0;
     bool samplePositionKnown = false;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> report;
 };

@@ -248,7 +248,7 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const bool isPlaying = transport.isPlaying;
 
     CheckTempo (bpm, (double) denominator);
-    sequencerPlayHead.Update (transportSource, transport, numSamples, rate);
+    sequencerPlayHead.Update (hostTransport.GetReport(), transport, numSamples, rate);
     caldrinHost->ProcessHostedPlugin (buffer, midiMessages, &sequencerPlayHead);
 
     // The clock is read only for a device (the host takes its messages by sample position).

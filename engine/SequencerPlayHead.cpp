@@ -2,29 +2,26 @@
 
 #include <cmath>
 
-void SequencerPlayHead::Update (juce::AudioPlayHead* host, const TransportSnapshot& transport, int numSamples,
-                                double sampleRate) noexcept
+void SequencerPlayHead::Update (const juce::Optional<PositionInfo>& reported, const TransportSnapshot& transport,
+                                int numSamples, double sampleRate) noexcept
 {
-    if (host != nullptr)
+    if (reported)
     {
-        if (const auto reported = host->getPosition())
-        {
-            if (const auto signature = reported->getTimeSignature(); signature.hasValue() && signature->numerator > 0)
-                numerator = signature->numerator;
+        if (const auto signature = reported->getTimeSignature(); signature.hasValue() && signature->numerator > 0)
+            numerator = signature->numerator;
 
-            if (const auto barStart = reported->getPpqPositionOfLastBarStart())
-                barOrigin = *barStart;
+        if (const auto barStart = reported->getPpqPositionOfLastBarStart())
+            barOrigin = *barStart;
 
-            nextSample = reported->getTimeInSamples().orFallback (nextSample) + numSamples;
-            position = reported;
+        nextSample = reported->getTimeInSamples().orFallback (nextSample) + numSamples;
+        position = reported;
 
-            // LV2 hosts reach JUCE's wrapper without a song position in beats: the sequencer is told the
-            // one the patch runs at, as in the blocks between their reports.
-            if (! position->getPpqPosition().hasValue())
-                position->setPpqPosition (transport.ppq);
+        // LV2 hosts reach JUCE's wrapper without a song position in beats: the sequencer is told the
+        // one the patch runs at, as in the blocks between their reports.
+        if (! position->getPpqPosition().hasValue())
+            position->setPpqPosition (transport.ppq);
 
-            return;
-        }
+        return;
     }
 
     PositionInfo info;

@@ -15,9 +15,11 @@
 class SequencerPlayHead : public juce::AudioPlayHead
 {
 public:
-    // host: the play head whose reports count, or null where the patch runs a transport of its own;
-    // transport: what the patch runs with in this block of numSamples.
-    void Update (juce::AudioPlayHead* host, const TransportSnapshot& transport, int numSamples, double sampleRate) noexcept;
+    // reported: what the host's play head itself told for this block (HostTransport::GetReport), empty where
+    // it told nothing or the patch runs a transport of its own; transport: what the patch runs with in
+    // this block of numSamples.
+    void Update (const juce::Optional<PositionInfo>& reported, const TransportSnapshot& transport, int numSamples,
+                 double sampleRate) noexcept;
 
     juce::Optional<PositionInfo> getPosition() const override { return position; }
 
