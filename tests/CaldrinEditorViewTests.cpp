@@ -27,7 +27,7 @@ protected:
         if (! HasDisplay())
             GTEST_SKIP() << "needs an X display";
 
-        Caldrin().SetSearchFolderForTests (juce::File (OLVARIN_PLUGIN_DIR).getChildFile ("VST3"));
+        Caldrin().SetSearchFolderForTests (juce::File (OLVARIN_PLUGIN_DIR).getChildFile (BundleFolder()));
         Caldrin().SetWarningPresenter ([this] (const juce::String&, const juce::String&) { ++warnings; });
 
         if (! Caldrin().IsPluginFileAvailable())
@@ -42,6 +42,9 @@ protected:
         DrainMessages();
         Caldrin().UnloadPlugin();
     }
+
+    // The folder of the built sequencer bundles of the format this fixture's processor hosts.
+    virtual const char* BundleFolder() const { return "VST3"; }
 
     CaldrinPlugin& Caldrin() const { return *host.processor->caldrinHost; }
 
@@ -168,17 +171,7 @@ class CaldrinLv2Views : private NextPluginIsLv2, public CaldrinViews
 protected:
     CaldrinLv2Views() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 
-    void SetUp() override
-    {
-        if (! HasDisplay())
-            GTEST_SKIP() << "needs an X display";
-
-        Caldrin().SetSearchFolderForTests (juce::File (OLVARIN_PLUGIN_DIR).getChildFile ("LV2"));
-        Caldrin().SetWarningPresenter ([this] (const juce::String&, const juce::String&) { ++warnings; });
-
-        if (! Caldrin().IsPluginFileAvailable())
-            GTEST_SKIP() << "the stand-in sequencer is not built";
-    }
+    const char* BundleFolder() const override { return "LV2"; }
 
     // Whether the sequencer's editor shows its own view: an LV2 editor that never got its view shows
     // only its black backdrop.
