@@ -99,7 +99,11 @@ juce::String GenericParameter::getText (float normalisedValue, int) const
 float GenericParameter::getValueForText (const juce::String& text) const
 {
     const auto trimmed = text.trim();
-    auto number = trimmed.getFloatValue();
+
+    // Where the comma is the decimal separator, users type "0,5", and a process whose C++ locale
+    // uses one shows the values that way too: a text without a full stop reads its first comma as
+    // one. The framework's reading would stop at the comma and take 0.5 as 0.
+    auto number = (trimmed.containsChar ('.') ? trimmed : trimmed.replaceFirstOccurrenceOf (",", ".")).getFloatValue();
 
     // The framework reads "nan" as a number; like any text without one it means 0, so that what goes
     // back to the host is always a value of the range.

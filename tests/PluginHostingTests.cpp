@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <locale>
+
 namespace
 {
 const juce::File pluginDir (OLVARIN_PLUGIN_DIR);
@@ -158,4 +160,45 @@ TEST_P (PluginHosting, ARestoredStateShowsItsValuesToTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHosting, ::testing::Values ("VST3", "LV2"));
+
+// What a VST3 host passes on when the user types a value into a parameter's field where the decimal
+// separator is a comma: typed by hand, or copied from the text the host showed.
+TEST (PluginHostingVst3, ValuesTypedWithADecimalCommaAreTakenAsTyped)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    auto plugin = load (formats, builds[0], "VST3");
+    ASSERT_NE (plugin, nullptr);
+
+    const struct { const char* parameter; const char* typed; float value; } cases[] = {
+        { "LFO1:Rate", "0,5", 0.5f },
+        { "LFO1:Rate", " 0,25 ", 0.25f },
+        { "LFO1:Rate", "0.75", 0.75f },
+        { "LFO1:Rate", "1,0", 1.0f },
+        { "EG2:Attack", "2,5e-1", 0.25f },
+        { "LFO1:RatioDenum", "2,5", 1.5f / 63.0f },
+        { "LFO1:Rate", "0.5,3", 0.5f }, // with a full stop, a comma is no decimal separator
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = testhost::FindHostParameter (*plugin, c.parameter);
+        ASSERT_NE (parameter, nullptr) << c.parameter;
+        EXPECT_FLOAT_EQ (parameter->getValueForText (c.typed), c.value) << c.parameter << " typed " << c.typed;
+    }
+
+    // A host process whose C++ locale writes decimal commas shows the values with one; the shown
+    // text typed back gives its value.
+    struct DecimalComma : std::numpunct<char> { char do_decimal_point() const override { return ','; } };
+    auto* rate = testhost::FindHostParameter (*plugin, "LFO1:Rate");
+    const auto previous = std::locale::global (std::locale (std::locale::classic(), new DecimalComma));
+    const auto shown = rate->getText (0.25f, 100);
+    const auto typedBack = rate->getValueForText (shown);
+    std::locale::global (previous);
+    EXPECT_EQ (shown, "0,25");
+    EXPECT_FLOAT_EQ (typedBack, 0.25f);
+}
 } // namespace
