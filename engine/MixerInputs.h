@@ -21,6 +21,14 @@ public:
     const float* GetBlockSrc1Input() const noexcept { return src1; }
     const float* GetBlockSrc2Input() const noexcept { return src2; }
 
+    // numSamples (> 0) steps of a mixer at once, after its BeginBlock: inputs[0..2] hold the values of
+    // the ctrl, src1 and src2 inputs at every step (only the connected ones are read), outputs receives
+    // the output after each step. Inputs and outputs never overlap, so the steps are independent of each
+    // other and the compiler vectorises them. A runner suits the connections of the block it was taken
+    // in (GetRunner of VcaModule and XFadeModule), and every block whose inputs connect the same: it
+    // can be chosen once for as long as the routes stay, not at every run.
+    using Runner = void (*) (MixerInputs&, const float* const* inputs, float* outputs, int numSamples) noexcept;
+
 protected:
     // Audio thread.
     void TakeInputs() noexcept
@@ -75,26 +83,33 @@ protected:
         });
     }
 
-    // numSamples steps over the values of each connected input (null where the block's input is not
-    // connected), outputs receiving the output after each step; inputs and outputs never overlap, so the
-    // steps are independent of each other and the compiler vectorises them. numSamples > 0.
+    // A stretch of steps: the runner of a Module for the block's connections.
     template <typename Module>
-    static void StepRun (Module& module, const float* ctrlValues, const float* src1Values, const float* src2Values,
-                         float* outputs, int numSamples) noexcept
+    Runner ChooseRunner() const noexcept
     {
-        module.WithConnections ([&] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
-        {
-            constexpr bool c = decltype (hasCtrl)::value, s1 = decltype (hasSrc1)::value, s2 = decltype (hasSrc2)::value;
-            const auto settings = module.block;
-            const float* __restrict const ctrlIn = ctrlValues;
-            const float* __restrict const in1 = src1Values;
-            const float* __restrict const in2 = src2Values;
-            float* __restrict const out = outputs;
+        Runner runner = nullptr;
 
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = Module::template Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i),
-                                                           ValueAt<s2> (in2, i));
+        WithConnections ([&runner] (auto hasCtrl, auto hasSrc1, auto hasSrc2)
+        {
+            runner = &RunConnected<Module, decltype (hasCtrl)::value, decltype (hasSrc1)::value, decltype (hasSrc2)::value>;
         });
+
+        return runner;
+    }
+
+    template <typename Module, bool c, bool s1, bool s2>
+    static void RunConnected (MixerInputs& mixer, const float* const* inputs, float* outputs, int numSamples) noexcept
+    {
+        auto& module = static_cast<Module&> (mixer);
+        const auto settings = module.block;
+        const float* __restrict const ctrlIn = inputs[0];
+        const float* __restrict const in1 = inputs[1];
+        const float* __restrict const in2 = inputs[2];
+        float* __restrict const out = outputs;
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = Module::template Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i),
+                                                       ValueAt<s2> (in2, i));
 
         module.output = outputs[numSamples - 1];
     }

@@ -130,6 +130,24 @@ bool ModuleRuns::Plan() noexcept
         done |= 1u << next;
     }
 
+    // The mixers' runs, chosen for the connections the plan was made for.
+    for (int node = vca1; node < numNodes; ++node)
+    {
+        PlannedMixer& mixer = mixers[node - vca1];
+        float* const outputs = rows[(size_t) SourceOfNode (node)].data() + 1;
+
+        if (node <= vca4)
+        {
+            VcaModule& vca = *table->GetVcas()[(size_t) (node - vca1)];
+            mixer = { &vca, vca.GetRunner(), outputs };
+        }
+        else
+        {
+            XFadeModule& crossfade = *table->GetXFade();
+            mixer = { &crossfade, crossfade.GetRunner(), outputs };
+        }
+    }
+
     planOk = true;
     return true;
 }
@@ -190,19 +208,11 @@ double ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSamp
             after = ProcessLfoRun (*table->GetLfos()[(size_t) node], ppq, ppqPerSample, tempo, denominator,
                                    inputValues[node][0], rows[(size_t) SourceOfNode (node)].data() + 1, numSamples);
         else
-            RunMixer (node, numSamples);
+        {
+            const PlannedMixer& mixer = mixers[node - vca1];
+            mixer.run (*mixer.module, inputValues[node], mixer.outputs, numSamples);
+        }
     }
 
     return after;
-}
-
-void ModuleRuns::RunMixer (int node, int numSamples) noexcept
-{
-    float* const out = rows[(size_t) SourceOfNode (node)].data() + 1;
-    const auto& in = inputValues[node];
-
-    if (node <= vca4)
-        table->GetVcas()[(size_t) (node - vca1)]->ProcessRun (in[0], in[1], in[2], out, numSamples);
-    else
-        table->GetXFade()->ProcessRun (in[0], in[1], in[2], out, numSamples);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MixerInputs.h"
 #include "engine/ModuleTable.h"
 #include "engine/RampLanes.h"
 
@@ -13,9 +14,10 @@
 // itself) put out at the last one. Here each module runs a whole stretch at once and keeps its outputs
 // sample by sample; a module that reads another runs after it and finds each of its values at the
 // same sample or, for a module after it in that order, one sample back. The values are exactly those
-// of the walk sample by sample, while the choice of step is made once per stretch and the VCAs and the
-// crossfader vectorise. Routes that form a loop (two modules reading each other, a module reading itself)
-// cannot be run apart: Plan refuses them and the processor walks that block sample by sample.
+// of the walk sample by sample, while the choice of step is made once per stretch (for the VCAs and the
+// crossfader once per plan) and the VCAs and the crossfader vectorise. Routes that form a loop (two
+// modules reading each other, a module reading itself) cannot be run apart: Plan refuses them and the
+// processor walks that block sample by sample.
 //
 // Audio thread only, after the modules' BeginBlock; SetModules on the message thread, once.
 class ModuleRuns
@@ -49,8 +51,6 @@ private:
     static int NodeOfSource (int source) noexcept;
     // This block's routed inputs of node (an LFO has one that counts: its FM input).
     void BlockInputsOf (int node, const float* (&inputs)[maxInputs]) const noexcept;
-    // A VCA or the crossfader over the stretch.
-    void RunMixer (int node, int numSamples) noexcept;
 
     const ModuleTable* table = nullptr;
     std::array<const float*, ModuleTable::numSources> sourceAddresses {};
@@ -59,6 +59,14 @@ private:
     const float* plannedInputs[numNodes][maxInputs] {};
     bool planned = false, planOk = false;
     std::array<int, numNodes> order {};
+    // Per VCA and the crossfader: the module, its runner for the planned connections and its row.
+    struct PlannedMixer
+    {
+        MixerInputs* module = nullptr;
+        MixerInputs::Runner run = nullptr;
+        float* outputs = nullptr;
+    };
+    PlannedMixer mixers[numNodes - vca1] {};
     const float* inputValues[numNodes][maxInputs] {};
     bool sourceRead[ModuleTable::numSources] {};
 

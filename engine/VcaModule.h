@@ -40,14 +40,9 @@ public:
     // Inline: the processor calls it four times per sample when it walks the patch sample by sample.
     void ProcessSample() noexcept { StepOnce (*this); }
 
-    // numSamples steps at once: ctrlValues, src1Values and src2Values hold each connected input's value
-    // at every step (null where this block's input is not connected); outputs receives the output after
-    // each step. Audio thread, after BeginBlock; numSamples > 0.
-    void ProcessRun (const float* ctrlValues, const float* src1Values, const float* src2Values, float* outputs,
-                     int numSamples) noexcept
-    {
-        StepRun (*this, ctrlValues, src1Values, src2Values, outputs, numSamples);
-    }
+    // The runner of a stretch of steps (MixerInputs::Runner) for the connections this block took.
+    // Audio thread, after BeginBlock.
+    Runner GetRunner() const noexcept { return ChooseRunner<VcaModule>(); }
 
     float GetOutput() const noexcept { return output; }
     const float* GetOutputAddress() const noexcept { return &output; }

@@ -37,12 +37,9 @@ public:
     // Inline: part of the walk sample by sample.
     void ProcessSample() noexcept { StepOnce (*this); }
 
-    // numSamples steps at once, as VcaModule::ProcessRun. Audio thread, after BeginBlock; numSamples > 0.
-    void ProcessRun (const float* ctrlValues, const float* src1Values, const float* src2Values, float* outputs,
-                     int numSamples) noexcept
-    {
-        StepRun (*this, ctrlValues, src1Values, src2Values, outputs, numSamples);
-    }
+    // The runner of a stretch of steps (MixerInputs::Runner) for the connections this block took.
+    // Audio thread, after BeginBlock.
+    Runner GetRunner() const noexcept { return ChooseRunner<XFadeModule>(); }
 
     float GetOutput() const noexcept { return output; }
     const float* GetOutputAddress() const noexcept { return &output; }
