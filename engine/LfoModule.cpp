@@ -44,6 +44,7 @@ void LfoModule::SetFreeRate (float hz) noexcept
     freeRate.store (hz, std::memory_order_relaxed);
     freeRateChosen.store (true, std::memory_order_relaxed);
     rateChanged.store (true, std::memory_order_release);
+    SettingsChanged();
 }
 
 void LfoModule::SetSyncIndex (int index) noexcept
@@ -51,6 +52,7 @@ void LfoModule::SetSyncIndex (int index) noexcept
     syncIndex.store (index, std::memory_order_relaxed);
     freeRateChosen.store (false, std::memory_order_relaxed);
     rateChanged.store (true, std::memory_order_release);
+    SettingsChanged();
 }
 
 void LfoModule::SetRatio (double numerator, double denominator) noexcept
@@ -60,6 +62,7 @@ void LfoModule::SetRatio (double numerator, double denominator) noexcept
     syncIndex.store (TempoSync::ratioIndex, std::memory_order_relaxed);
     freeRateChosen.store (false, std::memory_order_relaxed);
     rateChanged.store (true, std::memory_order_release);
+    SettingsChanged();
 }
 
 bool LfoModule::HoldsRatio (double numerator, double denominator) const noexcept
@@ -89,6 +92,7 @@ void LfoModule::DeriveRate() noexcept
 void LfoModule::SetRetriggerRateIndex (int index) noexcept
 {
     retriggerBarsSetting.store (TempoSync::CycleBars (index), std::memory_order_relaxed);
+    SettingsChanged();
 }
 
 void LfoModule::SetMode (int newMode) noexcept
@@ -96,12 +100,14 @@ void LfoModule::SetMode (int newMode) noexcept
     mode.store (newMode, std::memory_order_relaxed);
     // The phase belongs to the audio thread: it restarts there at the start of the next block.
     phaseResetPending.store (true, std::memory_order_relaxed);
+    SettingsChanged();
 }
 
 void LfoModule::SetShape (int newShape) noexcept
 {
     lastSign.store (-1.0f, std::memory_order_relaxed);
     shape.store (newShape, std::memory_order_relaxed);
+    SettingsChanged();
 }
 
 void LfoModule::SetCustomTable (const double* userTable) noexcept
@@ -114,9 +120,10 @@ void LfoModule::SetCustomTable (const double* userTable) noexcept
 
     customTable.store (userTable, std::memory_order_relaxed);
     shape.store (shapeUser, std::memory_order_relaxed);
+    SettingsChanged();
 }
 
-void LfoModule::BeginBlock() noexcept
+void LfoModule::TakeSettings() noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -151,8 +158,6 @@ void LfoModule::BeginBlock() noexcept
 
     if (! (fmActive && locked == wasLocked && blockFmAmount == previousFmAmount))
         fm.inputSeen = std::numeric_limits<float>::quiet_NaN();
-
-    tempoTaken = false;
 
     if (! fmActive)
         fm.factor = 1.0;

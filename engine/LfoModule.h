@@ -15,10 +15,11 @@
 // fixed musical period.
 //
 // Setters run on whichever thread changes a parameter, several at once at times (host automation and
-// the interface), and only store their raw inputs atomically. The audio thread takes them once per
-// block with BeginBlock, deriving the rate and cycle length from one set of them, so a change lands at
-// the next block; it then runs ProcessLfo (one step) or ProcessLfoRun (a stretch of steps, the same
-// bytes), NoteOn and ResetPhase on plain copies.
+// the interface), and only store their raw inputs atomically and count the change. The audio thread
+// takes them with BeginBlock at the first block after a change, deriving the rate and cycle length from
+// one set of them, so a change lands at the next block (a block after none keeps what it took); it
+// then runs ProcessLfo (one step) or ProcessLfoRun (a stretch of steps, the same bytes), NoteOn and
+// ResetPhase on plain copies.
 class LfoModule
 {
 public:
@@ -33,7 +34,7 @@ public:
 
     LfoModule();
 
-    void SetSampleRate (double sampleRate) noexcept { oscillator.SetSampleRate (sampleRate); }
+    void SetSampleRate (double sampleRate) noexcept { oscillator.SetSampleRate (sampleRate); SettingsChanged(); }
     void SetFreeRate (float hz) noexcept;
     // A note value 0..26 of the tempo-sync grid.
     void SetSyncIndex (int index) noexcept;
@@ -44,23 +45,33 @@ public:
     void SetRetriggerRateIndex (int index) noexcept;
     // Restarts the phase at the start angle (at the next block, on the audio thread).
     void SetMode (int newMode) noexcept;
-    void SetRetriggerMode (int newMode) noexcept { retriggerMode.store (newMode, std::memory_order_relaxed); }
+    void SetRetriggerMode (int newMode) noexcept { retriggerMode.store (newMode, std::memory_order_relaxed); SettingsChanged(); }
     // A built-in shape 0..6 on the sine table.
     void SetShape (int newShape) noexcept;
     // A user waveform: tableSize values that stay valid for the LFO's life.
     void SetCustomTable (const double* userTable) noexcept;
-    void SetFmAmount (float amount) noexcept { fmAmount.store (amount, std::memory_order_relaxed); }
-    void SetStartAngle (float angle) noexcept { oscillator.SetPhaseOffset (angle); }
+    void SetFmAmount (float amount) noexcept { fmAmount.store (amount, std::memory_order_relaxed); SettingsChanged(); }
+    void SetStartAngle (float angle) noexcept { oscillator.SetPhaseOffset (angle); SettingsChanged(); }
 
     // Routed inputs (null = not connected). The main input is wired by the routing like any other but
     // changes nothing in the LFO's output; the FM input bends the rate.
     void SetInput (const float* source) noexcept { input.store (source, std::memory_order_relaxed); }
-    void SetFmInput (const float* source) noexcept { fmInput.store (source, std::memory_order_relaxed); }
+    void SetFmInput (const float* source) noexcept { fmInput.store (source, std::memory_order_relaxed); SettingsChanged(); }
     const float* GetInput() const noexcept { return input.load (std::memory_order_relaxed); }
     const float* GetFmInput() const noexcept { return fmInput.load (std::memory_order_relaxed); }
 
-    // Audio thread, before the samples of each block: takes the settings.
-    void BeginBlock() noexcept;
+    // Audio thread, before the samples of each block: takes the settings, when any has been set since
+    // the last block.
+    void BeginBlock() noexcept
+    {
+        if (const auto version = settingsVersion.load (std::memory_order_acquire); version != takenVersion)
+        {
+            takenVersion = version;
+            TakeSettings();
+        }
+
+        tempoTaken = false;
+    }
 
     // Makes the random shapes repeat from run to run (benchmarks, tests). Before playback, or on the
     // audio thread.
@@ -112,6 +123,11 @@ private:
         if (tempo != seenTempo || denominator != seenDenominator)
             NewTempo (tempo, denominator);
     }
+
+    // Every setter ends by counting a change, after storing its value: a block that sees the new
+    // count finds the value.
+    void SettingsChanged() noexcept { settingsVersion.fetch_add (1, std::memory_order_release); }
+    void TakeSettings() noexcept;
 
     void NewTempo (double tempo, double denominator) noexcept;
     void RetuneToTempo (double tempo, double denominator, int currentMode) noexcept;
@@ -403,8 +419,12 @@ private:
     // Written as -1 by SetShape so that a new random shape starts on a fresh half cycle.
     std::atomic<float> lastSign { -1.0f };
     std::atomic<float> fmAmount { 0.0f };
+    std::atomic<unsigned> settingsVersion { 0 };
 
-    // Audio thread only: the tempo and denominator the rate was last converted with,
+    // Audio thread only: the count of changes the settings below were taken at (none yet: the first
+    // block takes them),
+    unsigned takenVersion = ~0u;
+    // the tempo and denominator the rate was last converted with,
     double lastBpm = 1.0, lastDenominator = 1.0;
     // the rate and cycle derived from the inputs (a tempo change in sync mode retunes the rate),
     RateSettings derivedRate;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -352,3 +353,99 @@ TEST (LfoRun, ReadsAUserTableEditedBetweenRuns)
     }
 }
 } // namespace
+
+// A block takes the settings only when one of them was set since the last block. Each setter, used
+// between blocks, must show in the next block's output exactly as it does in an LFO that is made to take
+// every setting afresh at every block (its FM input and start angle set again to what they are), and
+// differently from an LFO that was left as it was.
+TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
+{
+    const auto table = UserTable();
+
+    struct Row
+    {
+        const char* name;
+        std::function<void (LfoModule&)> setUp;
+        std::function<void (LfoModule&, const float* fmInput)> change;
+    };
+
+    const auto nothing = [] (LfoModule&) {};
+    const Row rows[] = {
+        { "sample rate", nothing, [] (LfoModule& l, const float*) { l.SetSampleRate (44100.0); } },
+        { "free rate", nothing, [] (LfoModule& l, const float*) { l.SetFreeRate (11.0f); } },
+        { "note value", [] (LfoModule& l) { l.SetMode (LfoModule::modeSync); }, [] (LfoModule& l, const float*) { l.SetSyncIndex (9); } },
+        { "ratio", [] (LfoModule& l) { l.SetMode (LfoModule::modeRatio); }, [] (LfoModule& l, const float*) { l.SetRatio (5.0, 3.0); } },
+        { "retrigger rate", [] (LfoModule& l) { l.SetRetriggerMode (LfoModule::retriggerCycle); },
+          [] (LfoModule& l, const float*) { l.SetRetriggerRateIndex (26); } },
+        { "mode", nothing, [] (LfoModule& l, const float*) { l.SetMode (LfoModule::modeSync); } },
+        { "retrigger mode", nothing, [] (LfoModule& l, const float*) { l.SetRetriggerMode (LfoModule::retriggerCycle); } },
+        { "shape", nothing, [] (LfoModule& l, const float*) { l.SetShape (LfoModule::shapeRandomSine); } },
+        { "user table", nothing, [&table] (LfoModule& l, const float*) { l.SetCustomTable (table.data()); } },
+        { "FM amount", nothing, [] (LfoModule& l, const float*) { l.SetFmAmount (-0.9f); } },
+        { "start angle", nothing, [] (LfoModule& l, const float*) { l.SetStartAngle (0.4f); } },
+        { "FM input off", nothing, [] (LfoModule& l, const float*) { l.SetFmInput (nullptr); } },
+        { "FM input on", [] (LfoModule& l) { l.SetFmInput (nullptr); }, [] (LfoModule& l, const float* in) { l.SetFmInput (in); } },
+    };
+
+    constexpr int blockSize = 32;
+    constexpr double ppqPerSample = 120.0 / 60.0 / 48000.0;
+
+    for (const auto& row : rows)
+    {
+        // changed: the setter only; refreshed: the setter, then every block takes all settings afresh;
+        // unchanged: neither.
+        LfoModule changed, refreshed, unchanged;
+        LfoModule* const all[] = { &changed, &refreshed, &unchanged };
+        float fmInput = 0.0f;
+        std::vector<float> outputs[3];
+
+        for (auto* lfo : all)
+        {
+            lfo->SetSampleRate (48000.0);
+            lfo->SetFreeRate (3.7f);
+            lfo->SetSyncIndex (14);
+            lfo->SetMode (LfoModule::modeFree);
+            lfo->SetRetriggerRateIndex (16);
+            lfo->SetStartAngle (0.1f);
+            lfo->SetFmAmount (0.6f);
+            lfo->SetFmInput (&fmInput);
+            lfo->SeedRandom (4242);
+            row.setUp (*lfo);
+        }
+
+        double ppq = 1.0;
+
+        for (int block = 0; block < 80; ++block)
+        {
+            if (block == 8)
+            {
+                row.change (changed, &fmInput);
+                row.change (refreshed, &fmInput);
+            }
+
+            // Set again to what they are: the next block takes every setting.
+            refreshed.SetFmInput (refreshed.GetFmInput());
+            refreshed.SetStartAngle (block >= 8 && row.name == std::string ("start angle") ? 0.4f : 0.1f);
+
+            float fm[blockSize];
+            for (int i = 0; i < blockSize; ++i)
+                fm[i] = (float) std::sin (0.01 * (block * blockSize + i)) * 0.8f;
+
+            double after = ppq;
+
+            for (int n = 0; n < 3; ++n)
+            {
+                all[n]->BeginBlock();
+                float out[blockSize];
+                after = ProcessLfoRun (*all[n], ppq, ppqPerSample, 120.0, 4.0, all[n]->GetBlockFmInput() != nullptr ? fm : nullptr,
+                                       out, blockSize);
+                outputs[n].insert (outputs[n].end(), out, out + blockSize);
+            }
+
+            ppq = after;
+        }
+
+        EXPECT_EQ (std::memcmp (outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof (float)), 0) << row.name;
+        EXPECT_NE (std::memcmp (outputs[1].data(), outputs[2].data(), outputs[1].size() * sizeof (float)), 0) << row.name;
+    }
+}
