@@ -101,17 +101,20 @@ protected:
     static void RunConnected (MixerInputs& mixer, const float* const* inputs, float* outputs, int numSamples) noexcept
     {
         auto& module = static_cast<Module&> (mixer);
-        const auto settings = module.block;
-        const float* __restrict const ctrlIn = inputs[0];
-        const float* __restrict const in1 = inputs[1];
-        const float* __restrict const in2 = inputs[2];
-        float* __restrict const out = outputs;
+        StepsOf<Module, c, s1, s2> (module.block, inputs[0], inputs[1], inputs[2], outputs, numSamples);
+        module.output = outputs[numSamples - 1];
+    }
 
+    // The steps of a run, apart: restrict on the parameters spares the compiler its checks of whether
+    // the rows overlap.
+    template <typename Module, bool c, bool s1, bool s2>
+    static void StepsOf (const typename Module::Settings settings, const float* __restrict ctrlIn,
+                         const float* __restrict in1, const float* __restrict in2, float* __restrict out,
+                         int numSamples) noexcept
+    {
         for (int i = 0; i < numSamples; ++i)
             out[i] = Module::template Step<c, s1, s2> (settings, ValueAt<c> (ctrlIn, i), ValueAt<s1> (in1, i),
                                                        ValueAt<s2> (in2, i));
-
-        module.output = outputs[numSamples - 1];
     }
 
     std::atomic<const float*> ctrlInput { nullptr };
