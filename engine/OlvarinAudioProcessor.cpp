@@ -28,6 +28,21 @@ namespace
 // x - x is 0 exactly when x is finite (infinities and NaN give NaN): the same test as std::isfinite, in a
 // form the compiler can apply to four values at once.
 float finiteOrZero (float x) noexcept { return x - x == 0.0f ? x : 0.0f; }
+
+// finiteOrZero of numSamples values of four rows at once; restrict spares the compiler its checks of
+// whether the rows overlap.
+void finiteOrZero (const float* __restrict in0, const float* __restrict in1, const float* __restrict in2,
+                   const float* __restrict in3, float* __restrict out0, float* __restrict out1,
+                   float* __restrict out2, float* __restrict out3, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        out0[i] = finiteOrZero (in0[i]);
+        out1[i] = finiteOrZero (in1[i]);
+        out2[i] = finiteOrZero (in2[i]);
+        out3[i] = finiteOrZero (in3[i]);
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -366,19 +381,14 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
             const double ppqAfter = moduleRuns->Run (i, length, ppq, ppqPerSample, bpm, denominator);
 
             // What leaves the patch: the VCAs' values with anything that is no number as 0.
-            const float* finite[4];
+            const float* const finite[] = { finiteVcaValues[0].data(), finiteVcaValues[1].data(),
+                                            finiteVcaValues[2].data(), finiteVcaValues[3].data() };
+            finiteOrZero (moduleRuns->GetVcaOutputs (0), moduleRuns->GetVcaOutputs (1), moduleRuns->GetVcaOutputs (2),
+                          moduleRuns->GetVcaOutputs (3), finiteVcaValues[0].data(), finiteVcaValues[1].data(),
+                          finiteVcaValues[2].data(), finiteVcaValues[3].data(), length);
 
             for (size_t k = 0; k < 4; ++k)
-            {
-                const float* const outputs = moduleRuns->GetVcaOutputs ((int) k);
-                float* const values = finiteVcaValues[k].data();
-
-                for (int j = 0; j < length; ++j)
-                    values[j] = finiteOrZero (outputs[j]);
-
-                scopeBuffers[k]->PushRun (values, length);
-                finite[k] = values;
-            }
+                scopeBuffers[k]->PushRun (finite[k], length);
 
             if (! audioCvMode)
             {
