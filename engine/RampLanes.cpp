@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-template <int numLanes>
+template <int numLanes, bool mayStandStill>
 int RampLanes::StepSideBySide (Lane* lanes, int i, int numSamples) noexcept
 {
     // Locals the compiler keeps in registers, a lane's steps a dependent chain of their own.
@@ -30,7 +30,7 @@ int RampLanes::StepSideBySide (Lane* lanes, int i, int numSamples) noexcept
 
         for (size_t k = 0; k < n; ++k)
         {
-            level[k] = ramp[k].Step (level[k]);
+            level[k] = ramp[k].template StepAs<mayStandStill> (level[k]);
             ended |= ramp[k].Ends (level[k]);
             outputs[k][i] = level[k];
             inverted[k][i] = -level[k];
@@ -46,6 +46,20 @@ int RampLanes::StepSideBySide (Lane* lanes, int i, int numSamples) noexcept
         lanes[k].level = level[k];
 
     return i;
+}
+
+template <bool mayStandStill>
+int RampLanes::StepLanes (Lane* lanes, int numLanes, int i, int numSamples) noexcept
+{
+    switch (numLanes)
+    {
+        case 1: return StepSideBySide<1, mayStandStill> (lanes, i, numSamples);
+        case 2: return StepSideBySide<2, mayStandStill> (lanes, i, numSamples);
+        case 3: return StepSideBySide<3, mayStandStill> (lanes, i, numSamples);
+        case 4: return StepSideBySide<4, mayStandStill> (lanes, i, numSamples);
+        case 5: return StepSideBySide<5, mayStandStill> (lanes, i, numSamples);
+        default: return StepSideBySide<6, mayStandStill> (lanes, i, numSamples);
+    }
 }
 
 void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs, int numSlopes,
@@ -119,17 +133,15 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
         if (numLanes == 0)
             break;
 
-        int next = numSamples;
+        // Lanes that cannot stand still step alike either way: one of them that may, and all of them take
+        // the step that moves on from a standstill.
+        bool mayStandStill = false;
 
-        switch (numLanes)
-        {
-            case 1: next = StepSideBySide<1> (lanes, i, numSamples); break;
-            case 2: next = StepSideBySide<2> (lanes, i, numSamples); break;
-            case 3: next = StepSideBySide<3> (lanes, i, numSamples); break;
-            case 4: next = StepSideBySide<4> (lanes, i, numSamples); break;
-            case 5: next = StepSideBySide<5> (lanes, i, numSamples); break;
-            default: next = StepSideBySide<6> (lanes, i, numSamples); break;
-        }
+        for (int k = 0; k < numLanes; ++k)
+            mayStandStill = mayStandStill || lanes[k].ramp.MayStandStill (lanes[k].level);
+
+        const int next = mayStandStill ? StepLanes<true> (lanes, numLanes, i, numSamples)
+                                       : StepLanes<false> (lanes, numLanes, i, numSamples);
 
         // The ramps that ended at the last sample stepped put out their end values, and their modules
         // move on.

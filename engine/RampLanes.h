@@ -42,8 +42,11 @@ private:
 
     // Steps every lane from sample i on, to the end of the stretch or through the first sample at which
     // a lane's ramp ends; returns the sample after the last stepped.
-    template <int numLanes>
+    template <int numLanes, bool mayStandStill>
     static int StepSideBySide (Lane* lanes, int i, int numSamples) noexcept;
+    // StepSideBySide for numLanes (1..maxLanes) lanes.
+    template <bool mayStandStill>
+    static int StepLanes (Lane* lanes, int numLanes, int i, int numSamples) noexcept;
 
     // Per module: the level its rows hold from their start on, and for how many samples (0: none), after
     // it held that level through a stretch.

@@ -265,3 +265,29 @@ TEST (Envelope, TinyLevelsAreFlushedToZero)
     EXPECT_EQ (std::fpclassify (host.eg().GetOutput()), FP_ZERO);
     EXPECT_EQ (std::fpclassify (host.eg().GetInvertedOutput()), FP_ZERO);
 }
+
+// A decay of seconds aims at a point only 0.001 below the sustain level: near its end a step moves the
+// level by less than half the spacing of floats there. Rounded back onto the level, the step would
+// leave the envelope short of its sustain level and in its decay for good.
+TEST (Envelope, LongExponentialDecaysReachTheirSustainLevel)
+{
+    const struct { double seconds; float sustain; } cases[] = {
+        { 20.0, 0.7f },
+        { 60.0, 0.3f },
+        { 60.0, 0.99f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.seconds << " s onto " << c.sustain);
+        EnvelopeHost host;
+        host.Configure (false, 0.0, c.seconds * rate, c.sustain, 100.0);
+        host.NoteOn (1);
+
+        for (double done = 1.0; done < c.seconds * rate; done += 512.0)
+            host.Process (512);
+
+        EXPECT_EQ (host.eg().GetState(), State::sustainStage);
+        EXPECT_EQ (host.eg().GetOutput(), c.sustain);
+    }
+}

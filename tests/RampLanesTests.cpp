@@ -168,3 +168,82 @@ TEST (RampLanes, SideBySideStepsPutOutWhatEachModuleAloneDoes)
         }
     }
 }
+
+// Ramps of tens of millions of steps (a long synced slope or attack at a high sample rate) step by less
+// than half the spacing of floats near their ends. Each is set going just before the level where such a
+// step would round back onto the level and stand there; stepped alone and side by side, each must reach
+// its end all the same.
+TEST (RampLanes, RampsOfManyMillionStepsReachTheirEnds)
+{
+    const struct
+    {
+        const char* name;
+        bool isSlope, linear;
+        double time;
+        float sustain, from, end;
+    } cases[] = {
+        { "linear rising slope", true, true, 40.0e6, 0.0f, 0.4999f, 1.0f },
+        { "exponential attack", false, false, 30.0e6, 1.0f, 0.999f, 1.0f },
+        { "linear attack", false, true, 40.0e6, 1.0f, 0.4999f, 1.0f },
+        { "exponential decay", false, false, 11.52e6, 0.5f, 0.55f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool sideBySide : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (sideBySide ? " side by side" : " alone"));
+            DelaySlopeModule slope;
+            EnvelopeGenerator envelope;
+
+            if (c.isSlope)
+            {
+                slope.SetLinear (c.linear ? 1 : 0);
+                slope.SetTimeSamples (c.time);
+                slope.BeginBlock();
+                slope.Start();
+                slope.SetLevel (c.from);
+            }
+            else
+            {
+                // The decay case gets there through a one-step attack; the attacks end on a full sustain.
+                const bool decay = c.end < 1.0f;
+                envelope.SetLinear (c.linear ? 1 : 0);
+                envelope.SetAttackSamples (decay ? 1.0 : c.time);
+                envelope.SetDecaySamples (decay ? c.time : 1.0);
+                envelope.SetSustain (c.sustain);
+                envelope.BeginBlock();
+                envelope.NoteOn();
+                if (decay)
+                    envelope.ProcessSample();
+                envelope.SetLevel (c.from);
+            }
+
+            const auto running = [&]
+            { return c.isSlope ? slope.IsRunning() : envelope.GetState() != EnvelopeGenerator::sustainStage; };
+
+            RampLanes lanes;
+            float outputs[RampLanes::maxStretch], inverted[RampLanes::maxStretch];
+            DelaySlopeModule* slopes[] = { &slope };
+            EnvelopeGenerator* envelopes[] = { &envelope };
+            float* outputRows[] = { outputs };
+            float* invertedRows[] = { inverted };
+            // Well past what the ramp has left to go at one float spacing a step.
+            double steps = 0.0;
+
+            for (; running() && steps < c.time; steps += RampLanes::maxStretch)
+            {
+                if (sideBySide)
+                    lanes.Run (slopes, outputRows, c.isSlope ? 1 : 0, envelopes, outputRows, invertedRows,
+                               c.isSlope ? 0 : 1, RampLanes::maxStretch);
+                else if (c.isSlope)
+                    slope.ProcessRun (outputs, RampLanes::maxStretch);
+                else
+                    envelope.ProcessRun (outputs, inverted, RampLanes::maxStretch);
+            }
+
+            EXPECT_FALSE (running());
+            EXPECT_EQ (c.isSlope ? slope.GetOutput() : envelope.GetOutput(), c.end);
+        }
+    }
+}
