@@ -498,14 +498,24 @@ void CaldrinPlugin::ReadHostedOutputs (int sample) noexcept
 
 void CaldrinPlugin::ReadHostedRun (int start, int numSamples, float* const* destinations) noexcept
 {
-    const bool processed = blockProcessed;
+    // Nothing ran this block (no plug-in loaded, or none ready): every output reads 0.
+    if (! blockProcessed)
+    {
+        for (int k = 0; k < numOutputs; ++k)
+            if (float* const out = destinations[k])
+                std::fill_n (out, numSamples, 0.0f);
+
+        std::fill (std::begin (outputs), std::end (outputs), 0.0f);
+        return;
+    }
+
     const int count = processedSamples;
 
     for (int k = 0; k < numOutputs; ++k)
     {
         const auto valueAt = [&] (int sample)
         {
-            return processed && sample >= 0 && sample < count ? buffer.getSample (2 + 2 * k, sample) : 0.0f;
+            return sample >= 0 && sample < count ? buffer.getSample (2 + 2 * k, sample) : 0.0f;
         };
 
         if (float* const out = destinations[k])

@@ -19,6 +19,7 @@
 #include "engine/XFadeModule.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 std::atomic<bool> audioCvOutputEnabled { false };
@@ -466,9 +467,17 @@ void OlvarinAudioProcessor::TakeEvent (const juce::MidiMessageMetadata& metadata
 void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer, const CvChannels& written)
 {
     // Output channels that carry no input hold whatever the wrapper left in them: each block they start
-    // silent, but for those the audio CV writes at every sample of the block.
-    const int numSamples = buffer.getNumSamples();
-    int channel = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    // silent, but for those the audio CV writes at every sample of the block. A buffer marked cleared
+    // is silent already.
+    if (buffer.hasBeenCleared())
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const size_t bytes = (size_t) buffer.getNumSamples() * sizeof (float);
+    // Straight to the channels: a block holds only a handful of samples per channel, and a call through
+    // the buffer for each costs about as much as the clearing.
+    float* const* const channels = buffer.getArrayOfWritePointers();
+    int channel = juce::jmin (getTotalNumInputChannels(), numChannels);
 
     // The written buses lie in this order, each past the one before.
     for (int k = 0; k < 4; ++k)
@@ -477,13 +486,13 @@ void OlvarinAudioProcessor::ClearCvBuses (juce::AudioBuffer<float>& buffer, cons
             continue;
 
         for (; channel < written.first[k]; ++channel)
-            buffer.clear (channel, 0, numSamples);
+            std::memset (channels[channel], 0, bytes);
 
         channel = juce::jmax (channel, written.first[k] + written.count[k]);
     }
 
-    for (; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, 0, numSamples);
+    for (; channel < numChannels; ++channel)
+        std::memset (channels[channel], 0, bytes);
 }
 
 OlvarinAudioProcessor::CvChannels OlvarinAudioProcessor::FindCvChannels (const juce::AudioBuffer<float>& buffer) const

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 // Ring of one VCA's recent output for the oscilloscope, decimated so that the ring spans spanSeconds.
@@ -30,7 +32,14 @@ public:
     // Push for each of numSamples values, jumping from one stored point to the next.
     void PushRun (const float* values, int numSamples) noexcept
     {
-        const int every = SamplesBetweenPoints();
+        // The count follows from samplesPerPoint alone, so it is worked out again only when that changed
+        // (compared bit for bit, so that NaN counts as a change each time).
+        if (std::memcmp (&samplesPerPoint, &everyFor, sizeof (float)) != 0)
+        {
+            every = SamplesBetweenPoints();
+            everyFor = samplesPerPoint;
+        }
+
         int counter = decimationCounter;
 
         if (every == neverStores)
@@ -99,4 +108,10 @@ public:
     float sampleRate = 0.0f;
     float samplesPerPoint = 0.0f;
     const float spanSeconds;
+
+private:
+    // SamplesBetweenPoints for samplesPerPoint everyFor (audio thread); at first for a value no
+    // samplesPerPoint has, so that the first PushRun works it out.
+    int every = neverStores;
+    float everyFor = std::numeric_limits<float>::signaling_NaN();
 };

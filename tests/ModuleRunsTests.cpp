@@ -196,11 +196,18 @@ TEST (ScopeBuffer, PushingAStretchStoresWhatPushingEachSampleStores)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float spans[] = { -1.0f, 0.0f, 0.5f, 1.0f, 1.5f, 3.0f, 7.25f, 200.0f, nan, 3.0e9f };
     const int lengths[] = { 1, 2, 3, 7, 64, 5, 1, 33 };
+    // The same pair of rings through every span in turn, as a new sample rate changes it while the
+    // scope runs: each stretch must follow the span it is pushed at.
+    ScopeBuffer bySampleThroughAll (16), byStretchThroughAll (16);
 
+    for (const bool throughAll : { false, true })
     for (const float samplesPerPoint : spans)
     {
         SCOPED_TRACE (samplesPerPoint);
-        ScopeBuffer bySample (16), byStretch (16);
+        SCOPED_TRACE (throughAll ? "one pair of rings through every span" : "fresh rings");
+        ScopeBuffer freshBySample (16), freshByStretch (16);
+        ScopeBuffer& bySample = throughAll ? bySampleThroughAll : freshBySample;
+        ScopeBuffer& byStretch = throughAll ? byStretchThroughAll : freshByStretch;
         bySample.samplesPerPoint = byStretch.samplesPerPoint = samplesPerPoint;
         float value = 0.0f;
 
