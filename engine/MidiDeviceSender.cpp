@@ -40,6 +40,21 @@ void MidiDeviceSender::Open (std::unique_ptr<juce::MidiOutput> newDevice)
     startThread (juce::Thread::Priority::high);
 }
 
+void MidiDeviceSender::OpenSinkForTests (Sink newSink)
+{
+    const std::lock_guard<std::mutex> control (controlLock);
+    CloseWhileControlling();
+
+    {
+        const std::lock_guard<std::mutex> lock (deviceLock);
+        sink = std::move (newSink);
+        generation.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    open.store (true, std::memory_order_relaxed);
+    startThread (juce::Thread::Priority::high);
+}
+
 void MidiDeviceSender::Close()
 {
     const std::lock_guard<std::mutex> control (controlLock);
@@ -61,6 +76,8 @@ void MidiDeviceSender::CloseWhileControlling()
         device->stopBackgroundThread();
         device.reset();
     }
+
+    sink = nullptr;
 }
 
 void MidiDeviceSender::Push (const juce::MidiBuffer& block, double blockStartMs, double sampleRate) noexcept
@@ -111,8 +128,13 @@ void MidiDeviceSender::SendQueued()
     // One hand-over per block, so that the device times each message from its own block's start.
     auto sendBatch = [&]
     {
-        if (device != nullptr && ! batch.isEmpty())
-            device->sendBlockOfMessages (batch, batchStart, batchRate);
+        if (! batch.isEmpty())
+        {
+            if (device != nullptr)
+                device->sendBlockOfMessages (batch, batchStart, batchRate);
+            else if (sink)
+                sink (batch, batchStart, batchRate);
+        }
 
         batch.clear();
     };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,11 @@ public:
 
     // Closes the current device and sends to this one from now on (null closes only).
     void Open (std::unique_ptr<juce::MidiOutput> device);
+    // What a device is handed, block by block: the messages with their sample positions, the block's
+    // start on the millisecond counter and the sample rate (as juce::MidiOutput::sendBlockOfMessages).
+    using Sink = std::function<void (const juce::MidiBuffer&, double blockStartMs, double sampleRate)>;
+    // Tests: sends to `sink` as to an open device (a machine without a MIDI system has no device to open).
+    void OpenSinkForTests (Sink sink);
     // Drops pending messages, stops the device's thread and deletes it.
     void Close();
     bool IsOpen() const noexcept { return open.load (std::memory_order_relaxed); }
@@ -54,6 +60,7 @@ private:
     // Guards the device between the sender thread and whoever opens or closes it.
     std::mutex deviceLock;
     std::unique_ptr<juce::MidiOutput> device;
+    Sink sink;
     // Raised with every device, so records queued for an earlier one are never sent to a later one.
     std::atomic<juce::uint32> generation { 0 };
     std::atomic<bool> open { false };

@@ -217,6 +217,15 @@ void MidiOutManager::ResolvePendingName (const juce::String& name, const juce::S
 }
 
 // Called with selectionLock held.
+void MidiOutManager::SelectDeviceSinkForTests (MidiDeviceSender::Sink sink)
+{
+    ForgetPendingName();
+    const std::lock_guard<std::mutex> lock (selectionLock);
+    ClearSelectionLocked();
+    deviceIndex.store (0, std::memory_order_relaxed);
+    sender.OpenSinkForTests (std::move (sink));
+}
+
 void MidiOutManager::OpenSelectedDevice (juce::uint32 generation)
 {
     if (generation != selectionGeneration.load())
@@ -424,7 +433,13 @@ void MidiOutManager::AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostB
     juce::MidiBuffer* destination = nullptr;
 
     if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) >= 0)
+    {
+        // Nothing is taken as sent while the device sits out an offline render.
+        if (renderingOffline)
+            return;
+
         destination = &deviceBuffer;
+    }
     else if (sendToHost.load (std::memory_order_relaxed))
         destination = &hostBuffer;
 

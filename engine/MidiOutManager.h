@@ -22,9 +22,10 @@
 // Threads: the setters and getters run on the message thread or on the host thread that saves or
 // restores the state; SetSampleRate and RefreshDeviceNamesOnce on the host thread that prepares playback;
 // SetTargetValue, GenerateMidiForSample, GenerateMidiForValues, GenerateMidiForRun, SendsToDevice,
-// IsTargetActive, IsAudioCvMode and FlushToDevice on the audio thread, which never locks, allocates or
-// waits: every value it reads is a relaxed atomic, templates are read through
-// MidiOutTarget::TemplateReader and the device only through the sender's message ring.
+// SetRenderingOffline, IsTargetActive, IsAudioCvMode and FlushToDevice on the audio thread, which never
+// locks, allocates or waits: every value it reads is a relaxed atomic or its own, templates are read
+// through MidiOutTarget::TemplateReader and the device only through the sender's message ring.
+// SelectDeviceSinkForTests as SelectDevice.
 //
 // The device list is read and devices are opened on the message thread. There (and on a thread holding
 // the message manager's lock, or where no message manager exists) every call takes effect before it
@@ -81,6 +82,9 @@ public:
     // A stored name that waits for the device list, else the selected device's name, "MIDI2HOST" for the
     // host, and empty for none or audio CV.
     juce::String GetDeviceName() const;
+
+    // Tests: selects a stand-in for device 0 that takes what the device would be handed.
+    void SelectDeviceSinkForTests (MidiDeviceSender::Sink sink);
 
     //==========================================================================
     // Output mode, channel, message rate
@@ -202,7 +206,16 @@ public:
     }
 
     // Whether a device takes the messages: the block's start time is only needed then.
-    bool SendsToDevice() const noexcept { return sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) != -1; }
+    bool SendsToDevice() const noexcept
+    {
+        return ! renderingOffline && sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) != -1;
+    }
+
+    // Once per block, before generating: whether the host renders it offline (an export, at any speed
+    // but real time). A device times its messages by the clock, so the render's would reach it bunched
+    // and out of order: it gets none. Its targets keep what it was last sent, so the first tick in real
+    // time again sends every value that has changed meanwhile.
+    void SetRenderingOffline (bool offline) noexcept { renderingOffline = offline; }
 
     // Queues the block's device messages for the open device, timed from startTimeMs (the millisecond
     // counter at the block's first sample; NaN when the block began without a device, which then takes
@@ -275,6 +288,8 @@ private:
     std::atomic<int> outMode { outController };
     // Messages for the open device, collected during a block (audio thread only).
     juce::MidiBuffer deviceBuffer;
+    // The host renders the current block offline (audio thread only).
+    bool renderingOffline = false;
     std::atomic<bool> sendToHost { false };
     // SysEx checksum state, audio thread only; the mode carries over from message to message.
     juce::uint8 checksum = 0;

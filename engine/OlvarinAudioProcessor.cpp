@@ -267,7 +267,9 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     sequencerPlayHead.Update (hostTransport.GetReport(), transport, numSamples, rate);
     caldrinHost->ProcessHostedPlugin (buffer, midiMessages, &sequencerPlayHead);
 
-    // The clock is read only for a device (the host takes its messages by sample position).
+    // The clock is read only for a device (the host takes its messages by sample position), and only in
+    // real time: an offline render sends the device nothing.
+    midiOutManager->SetRenderingOffline (isNonRealtime());
     const double millisecondStamp = midiOutManager->SendsToDevice() ? (double) juce::Time::getMillisecondCounter()
                                                                     : std::numeric_limits<double>::quiet_NaN();
 
