@@ -240,8 +240,8 @@ double LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValu
     }
 }
 
-// A run keeps what the block fixed and the running state in its own fields, which the compiler holds in
-// registers (the run never takes their address), and stores the state back at the end.
+// A run keeps what the block fixed in its own fields and steps the running state where it lives, in the
+// LFO: a stretch starts with no copy of it to make and ends with none to store back.
 //
 // Most steps are ordinary: the FM input stays within the octave of the last sample, the position stays
 // in the cycle (and retrigger period) of the last sample, the phase wraps at most once and a random
@@ -270,27 +270,13 @@ struct LfoModule::Run
           amount (owner.blockFmAmount), octavesUp (owner.blockFmAmount >= 0.0f), turnedAmount (octavesUp ? amount : -amount),
           fm (owner.fm), quotient (owner.barsQuotient), shift (owner.noteShift),
           cursor (isLocked ? owner.lockedCursor : owner.retriggerCursor),
-          phase (owner.oscillator.GetPhase()), cyclePosition (owner.lastCyclePhase), notePhase (owner.notePhase),
+          phase (owner.oscillator.RunningPhase()), cyclePosition (owner.lastCyclePhase), notePhase (owner.notePhase),
           sign (owner.currentSign), amplitude (owner.randomAmplitude), out (owner.output)
     {
         if constexpr (isLocked)
             Derive();
 
         Settle (firstPpq);
-    }
-
-    void StoreBack() noexcept
-    {
-        SettlePeriodPosition();
-        lfo.fm = fm;
-        lfo.barsQuotient = quotient;
-        lfo.noteShift = shift;
-        (isLocked ? lfo.lockedCursor : lfo.retriggerCursor) = cursor;
-        lfo.oscillator.SetPhase (phase);
-        lfo.lastCyclePhase = cyclePosition;
-        lfo.currentSign = sign;
-        lfo.randomAmplitude = amplitude;
-        lfo.output = out;
     }
 
     // Free with cycle retrigger: the position in the period that the last fast steps left pending.
@@ -401,7 +387,6 @@ struct LfoModule::Run
                 if (PeriodWrapped (ppq, periodBeats, cursor, cyclePosition))
                 {
                     lfo.oscillator.ResetPhase();
-                    phase = lfo.oscillator.GetPhase();
                 }
             }
 
@@ -524,12 +509,16 @@ struct LfoModule::Run
     // its sign turned.
     const float turnedAmount;
 
-    FmState fm;
-    BarsQuotient quotient;
-    NoteShift shift;
-    FmodCursor cursor;
-    double phase, cyclePosition, notePhase;
-    float sign, amplitude, out;
+    FmState& fm;
+    BarsQuotient& quotient;
+    NoteShift& shift;
+    FmodCursor& cursor;
+    double& phase;
+    double& cyclePosition;
+    const double& notePhase;
+    float& sign;
+    float& amplitude;
+    float& out;
 
     double factorUsed = 1.0, cycleBeats = 1.0, noteShift = 0.0;
     float fmLow = 0.0f, fmHigh = 0.0f;
@@ -593,7 +582,7 @@ double LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float*
             }
         }
 
-        run.StoreBack();
+        run.SettlePeriodPosition();
     };
 
     switch (blockShape)

@@ -108,9 +108,9 @@ private:
     static constexpr double maxFmOctaves = 32.0;
 
     // The step is made of the small functions below, shared by the single step (ProcessLfo) and the run
-    // (RunSteps). They work on the running state handed to them, so that a run can keep it in locals
-    // (registers) for its whole length and store it back once. They are defined in the header so that
-    // they inline; what only runs on a change (a new tempo, a new random amplitude) stays out of line.
+    // (RunSteps). They work on the running state handed to them: the members, which a run steps in
+    // place. They are defined in the header so that they inline; what only runs on a change (a new
+    // tempo, a new random amplitude) stays out of line.
 
     // The tempo is the block's: checked at the first step of a block only.
     void ApplyTempo (double tempo, double denominator) noexcept

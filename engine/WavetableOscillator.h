@@ -45,11 +45,11 @@ public:
     // The table this block reads.
     const double* GetBlockTable() const noexcept { return blockTable; }
 
-    // A run of steps keeps the phase in a register rather than here: it takes the phase and what the
-    // steps above read, makes the same steps with WrapPhase, and hands the phase back with SetPhase.
+    // A run of steps makes the steps above itself: it takes what they read, and makes the same steps with
+    // WrapPhase on the phase in place.
     double GetAppliedPhaseOffset() const noexcept { return appliedPhaseOffset; }
     double GetBlockInverseSampleRate() const noexcept { return blockInverseSampleRate; }
-    void SetPhase (double p) noexcept { phase = p; }
+    double& RunningPhase() noexcept { return phase; }
 
     // Brings any phase into [0, 1). The common case (at most one wrap) costs one comparison; offsets, FM
     // and odd sample rates can push the phase anywhere, which the out-of-line part handles.
