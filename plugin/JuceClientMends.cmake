@@ -1,4 +1,4 @@
-# JUCE's plug-in client (juce_audio_plugin_client) and, for one fault each, juce_gui_extra and
+# JUCE's plug-in client (juce_audio_plugin_client) and, for a few faults, juce_gui_extra and
 # juce_events, mended for these builds.
 #
 # JUCE 7.0.5, as Debian ships it, has faults that reach our plug-ins in real hosts:
@@ -16,6 +16,8 @@
 #    grows taller than a window the user made wider (its top and bottom out of sight).
 #  - its LV2 wrapper hands an editor that resized itself its own new size back through the editor's
 #    constrainer, which may squeeze it (a page of other proportions shown).
+#  - its count of the instances that need the framework (juce_events) is kept as if one thread made
+#    them all: hosts that make and delete instances on several threads at once meet a crash or a hang.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
