@@ -35,11 +35,18 @@ struct Ramp
         const double next = (double) level * coef + base;
         const float stepped = FlushTiny ((float) next);
 
-        if (__builtin_expect (stepped == level, 0) && next != (double) level)
-            return FlushTiny (std::nextafter (level, next > (double) level ? std::numeric_limits<float>::infinity()
-                                                                           : -std::numeric_limits<float>::infinity()));
+        return __builtin_expect (stepped == level, 0) ? StepFromStandstill (level, next, stepped) : stepped;
+    }
 
-        return stepped;
+    // StepOn where the step left the level as it was: the next float in the step's direction, unless the
+    // step is 0 indeed. Out of line, as it is seldom needed.
+    [[gnu::cold, gnu::noinline]] static float StepFromStandstill (float level, double next, float stepped) noexcept
+    {
+        if (next == (double) level)
+            return stepped;
+
+        return FlushTiny (std::nextafter (level, next > (double) level ? std::numeric_limits<float>::infinity()
+                                                                       : -std::numeric_limits<float>::infinity()));
     }
 
     // Whether a step of this ramp may round back onto the level anywhere between level and the ramp's end
@@ -79,9 +86,13 @@ struct Ramp
     // stepped.
     int Run (float& level, float* outputs, int i, int numSamples) const noexcept
     {
-        return MayStandStill (level) ? RunAs<true> (level, outputs, i, numSamples)
-                                     : RunAs<false> (level, outputs, i, numSamples);
+        return numSamples - i < shortRun || MayStandStill (level) ? RunAs<true> (level, outputs, i, numSamples)
+                                                                  : RunAs<false> (level, outputs, i, numSamples);
     }
+
+    // Runs of fewer steps (one step of a walk sample by sample) cost less with StepOn at every step than
+    // with MayStandStill first.
+    static constexpr int shortRun = 8;
 
     // Run with the step chosen for the whole stretch.
     template <bool mayStandStill>

@@ -134,8 +134,8 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
             break;
 
         // Lanes that cannot stand still step alike either way: one of them that may, and all of them take
-        // the step that moves on from a standstill.
-        bool mayStandStill = false;
+        // the step that moves on from a standstill (as they do for a short run, see Ramp::shortRun).
+        bool mayStandStill = numSamples - i < Ramp::shortRun;
 
         for (int k = 0; k < numLanes; ++k)
             mayStandStill = mayStandStill || lanes[k].ramp.MayStandStill (lanes[k].level);

@@ -171,8 +171,8 @@ TEST (RampLanes, SideBySideStepsPutOutWhatEachModuleAloneDoes)
 
 // Ramps of tens of millions of steps (a long synced slope or attack at a high sample rate) step by less
 // than half the spacing of floats near their ends. Each is set going just before the level where such a
-// step would round back onto the level and stand there; stepped alone and side by side, each must reach
-// its end all the same.
+// step would round back onto the level and stand there; stepped alone (a stretch or one sample at a time)
+// and side by side, each must reach its end all the same.
 TEST (RampLanes, RampsOfManyMillionStepsReachTheirEnds)
 {
     const struct
@@ -190,9 +190,12 @@ TEST (RampLanes, RampsOfManyMillionStepsReachTheirEnds)
 
     for (const auto& c : cases)
     {
-        for (const bool sideBySide : { false, true })
+        for (const int way : { 0, 1, 2 })
         {
-            SCOPED_TRACE (testing::Message() << c.name << (sideBySide ? " side by side" : " alone"));
+            const bool sideBySide = way == 2;
+            const int stretch = way == 1 ? 1 : RampLanes::maxStretch;
+            SCOPED_TRACE (testing::Message() << c.name
+                                             << (sideBySide ? " side by side" : way == 1 ? " sample by sample" : " alone"));
             DelaySlopeModule slope;
             EnvelopeGenerator envelope;
 
@@ -231,15 +234,15 @@ TEST (RampLanes, RampsOfManyMillionStepsReachTheirEnds)
             // Well past what the ramp has left to go at one float spacing a step.
             double steps = 0.0;
 
-            for (; running() && steps < c.time; steps += RampLanes::maxStretch)
+            for (; running() && steps < c.time; steps += stretch)
             {
                 if (sideBySide)
                     lanes.Run (slopes, outputRows, c.isSlope ? 1 : 0, envelopes, outputRows, invertedRows,
-                               c.isSlope ? 0 : 1, RampLanes::maxStretch);
+                               c.isSlope ? 0 : 1, stretch);
                 else if (c.isSlope)
-                    slope.ProcessRun (outputs, RampLanes::maxStretch);
+                    slope.ProcessRun (outputs, stretch);
                 else
-                    envelope.ProcessRun (outputs, inverted, RampLanes::maxStretch);
+                    envelope.ProcessRun (outputs, inverted, stretch);
             }
 
             EXPECT_FALSE (running());
