@@ -456,7 +456,8 @@ void CaldrinPlugin::PrepareInstance()
     prepared = true;
 }
 
-void CaldrinPlugin::ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead)
+void CaldrinPlugin::ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                                         bool renderingOffline)
 {
     blockProcessed = false;
 
@@ -475,6 +476,13 @@ void CaldrinPlugin::ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::
         buffer.setSize (numBufferChannels, numSamples, false, false, true);
         buffer.clear();
         instance->setPlayHead (playHead);
+
+        // JUCE's hosting passes the flag on with each block (a VST3 plug-in's processing mode, an LV2
+        // plug-in's freewheeling port). Only the flag itself is set: the LV2 instance's own override
+        // wants the message thread.
+        if (instance->isNonRealtime() != renderingOffline)
+            instance->juce::AudioProcessor::setNonRealtime (renderingOffline);
+
         instance->processBlock (buffer, midi);
         processedSamples = numSamples;
         blockProcessed = true;

@@ -68,7 +68,10 @@ public:
     // From a host thread the instance itself is re-prepared on the message thread; the audio thread
     // skips it until then.
     void Prepare (double newSampleRate, int newBlockSize);
-    void ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead);
+    // Runs the instance for the block. renderingOffline: whether our host renders this block offline
+    // (an export); the instance is told the same before it runs, as a host tells its plug-ins.
+    void ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::AudioPlayHead* playHead,
+                              bool renderingOffline);
     void ReadHostedOutputs (int sample) noexcept;
     // Address of hosted output k (0..3) at the current sample, the routing source; stable for our lifetime.
     // ReadHostedOutputs for samples start .. start + numSamples - 1 at once: destinations[k] (where not

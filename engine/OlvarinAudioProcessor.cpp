@@ -265,7 +265,7 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     CheckTempo (bpm, (double) denominator);
     sequencerPlayHead.Update (hostTransport.GetReport(), transport, numSamples, rate);
-    caldrinHost->ProcessHostedPlugin (buffer, midiMessages, &sequencerPlayHead);
+    caldrinHost->ProcessHostedPlugin (buffer, midiMessages, &sequencerPlayHead, isNonRealtime());
 
     // The clock is read only for a device (the host takes its messages by sample position), and only in
     // real time: an offline render sends the device nothing.

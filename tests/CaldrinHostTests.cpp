@@ -70,11 +70,11 @@ struct StandInHost
     }
 
     // One block through the hosted instance; returns output k at sample 0 and at the block's last sample.
-    std::pair<float, float> ProcessAndRead (int k, int numSamples = 256)
+    std::pair<float, float> ProcessAndRead (int k, int numSamples = 256, bool renderingOffline = false)
     {
         block.setSize (2, numSamples, false, false, true);
         midi.clear();
-        host.ProcessHostedPlugin (block, midi, nullptr);
+        host.ProcessHostedPlugin (block, midi, nullptr, renderingOffline);
         host.ReadHostedOutputs (0);
         const float first = *host.GetOutputAddress (k);
         host.ReadHostedOutputs (numSamples - 1);
@@ -261,6 +261,24 @@ TEST_P (CaldrinHostFormats, BlocksLongerThanAnnouncedStayWithinWhatTheSequencerW
 
     EXPECT_EQ (standIn.ProcessAndRead (1, blockSize + 1), std::make_pair (0.0f, 0.0f))
         << "longer than any size announced: skipped";
+}
+
+// A host exporting a song tells its plug-ins that it renders offline, and tells them again when it
+// plays in real time: the sequencer, which runs inside our blocks, is told the same with each block, and
+// works on as before.
+TEST_P (CaldrinHostFormats, TheSequencerIsToldWhenTheHostRendersOffline)
+{
+    const bool lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    StandInHost standIn (GetParam(), lv2 ? lv2Dir : vst3Dir);
+    ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
+    standIn.SetOutput (2, 0.25f);
+    standIn.ProcessAndRead (2);
+
+    for (const bool offline : { false, true, true, false, true, false })
+    {
+        EXPECT_EQ (standIn.ProcessAndRead (2, 256, offline), std::make_pair (0.25f, 0.25f)) << offline;
+        EXPECT_EQ (standIn.host.GetInstance()->isNonRealtime(), offline);
+    }
 }
 
 // A host deletes a plug-in on a thread of its own choosing, while the plug-in's message thread may be
@@ -529,7 +547,7 @@ TEST (CaldrinHost, UnloadingAndReloadingWhileTheAudioThreadProcesses)
 
                            while (! stop.load())
                            {
-                               standIn.host.ProcessHostedPlugin (block, midi, nullptr);
+                               standIn.host.ProcessHostedPlugin (block, midi, nullptr, false);
 
                                for (int i = 0; i < block.getNumSamples(); ++i)
                                {
@@ -632,6 +650,22 @@ TEST (CaldrinHost, ProcessorRoutesTheSequencerIntoItsMidiOutputAndSavesItsState)
     ASSERT_TRUE (PumpUntil ([&] { return restored.processor->caldrinHost->IsLoaded(); }));
     restored.Process (blockSize);
     EXPECT_FLOAT_EQ (*restored.processor->caldrinHost->GetOutputAddress (0), sequencerOutput);
+}
+
+TEST (CaldrinHost, ProcessorTellsTheSequencerWhenTheHostRendersOffline)
+{
+    testhost::Host host;
+    host.processor->caldrinHost->SetSearchFolderForTests (vst3Dir);
+    host.processor->caldrinHost->Load();
+    ASSERT_TRUE (PumpUntil ([&] { return host.processor->caldrinHost->IsLoaded(); }));
+
+    // The host switches between blocks, as at the start and the end of an export.
+    for (const bool offline : { false, true, true, false })
+    {
+        host.processor->setNonRealtime (offline);
+        host.Process (blockSize);
+        EXPECT_EQ (host.processor->caldrinHost->GetInstance()->isNonRealtime(), offline);
+    }
 }
 
 namespace
