@@ -35,7 +35,8 @@ const double* SharedSineTable()
 
 LfoModule::LfoModule()
     : sineTable (SharedSineTable()),
-      oscillator (sineTable, initialSampleRate, 0.0)
+      oscillator (sineTable, initialSampleRate, 0.0),
+      runner (ChooseRunner())
 {
 }
 
@@ -161,6 +162,8 @@ void LfoModule::TakeSettings() noexcept
 
     if (! fmActive)
         fm.factor = 1.0;
+
+    runner = ChooseRunner();
 }
 
 void LfoModule::ResetPhase() noexcept
@@ -220,23 +223,23 @@ float LfoModule::DrawRandomAmplitude (float sign) noexcept
 }
 
 //==============================================================================
-double LfoModule::RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+LfoModule::Runner LfoModule::ChooseRunner() const noexcept
 {
-    // The loop is chosen once for the run: locked or free, whether the retrigger mode acts in that mode,
-    // FM, and the shape. Inside it none of these is asked again.
+    // The loop is chosen once for the settings: locked or free, whether the retrigger mode acts in that
+    // mode, FM, and the shape. Inside it none of these is asked again.
     const bool retriggers = blockRetriggerMode == (locked ? retriggerNote : retriggerCycle);
     const int choice = (locked ? 4 : 0) + (retriggers ? 2 : 0) + (fmActive ? 1 : 0);
 
     switch (choice)
     {
-        case 0: return RunStepsOfShape<false, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        case 1: return RunStepsOfShape<false, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        case 2: return RunStepsOfShape<false, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        case 3: return RunStepsOfShape<false, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        case 4: return RunStepsOfShape<true, false, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        case 5: return RunStepsOfShape<true, false, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        case 6: return RunStepsOfShape<true, true, false> (ppq, ppqPerSample, fmValues, outputs, numSamples);
-        default: return RunStepsOfShape<true, true, true> (ppq, ppqPerSample, fmValues, outputs, numSamples);
+        case 0: return RunnerOfShape<false, false, false>();
+        case 1: return RunnerOfShape<false, false, true>();
+        case 2: return RunnerOfShape<false, true, false>();
+        case 3: return RunnerOfShape<false, true, true>();
+        case 4: return RunnerOfShape<true, false, false>();
+        case 5: return RunnerOfShape<true, false, true>();
+        case 6: return RunnerOfShape<true, true, false>();
+        default: return RunnerOfShape<true, true, true>();
     }
 }
 
@@ -528,81 +531,79 @@ struct LfoModule::Run
     double remainderBound = 0.0;
 };
 
+template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
+double LfoModule::RunAs (LfoModule& lfo, double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+{
+    // A note since the last step is placed at the first step of the run.
+    if constexpr (isLocked && retriggers)
+        if (lfo.notePending)
+            lfo.TakeNotePosition (ppq);
+
+    Run<isLocked, retriggers, withFm, kind, shared> run (lfo, ppq);
+
+    if constexpr (isLocked)
+    {
+        run.Steps (ppq, ppqPerSample, [fmValues] (int i) { return withFm ? fmValues[i] : 0.0f; }, outputs, numSamples);
+    }
+    else if constexpr (! withFm)
+    {
+        const double increment = run.SteadyIncrement();
+        run.Steps (ppq, ppqPerSample, [increment] (int) { return increment; }, outputs, numSamples);
+    }
+    else
+    {
+        constexpr int stretch = 64;
+        double increments[stretch];
+
+        for (int done = 0; done < numSamples;)
+        {
+            // An FM input that holds (as modulation sources mostly do) keeps the increment of the last
+            // step: those steps need no increments of their own.
+            int held = 0;
+
+            while (done + held < numSamples && fmValues[done + held] == run.fm.inputSeen)
+                ++held;
+
+            if (held > 0)
+            {
+                const double increment = run.HeldIncrement();
+                run.Steps (ppq, ppqPerSample, [increment] (int) { return increment; }, outputs + done, held);
+                done += held;
+                continue;
+            }
+
+            const int count = std::min (stretch, numSamples - done);
+            run.FreeIncrements (fmValues + done, increments, count);
+            run.Steps (ppq, ppqPerSample, [&increments] (int i) { return increments[i]; }, outputs + done, count);
+            done += count;
+        }
+    }
+
+    run.SettlePeriodPosition();
+    return ppq;
+}
+
 template <bool isLocked, bool retriggers, bool withFm>
-double LfoModule::RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+LfoModule::Runner LfoModule::RunnerOfShape() const noexcept
 {
     using Shared = WavetableOscillator::Shared;
     // Only the user tables are written while they are read (see ShapeOutput).
     const bool plain = oscillator.GetBlockTable() == sineTable;
 
-    const auto runAs = [&] (auto kind, auto shared)
-    {
-        // A note since the last step is placed at the first step of the run.
-        if constexpr (isLocked && retriggers)
-            if (notePending)
-                TakeNotePosition (ppq);
-
-        Run<isLocked, retriggers, withFm, decltype (kind)::value, decltype (shared)::value> run (*this, ppq);
-
-        if constexpr (isLocked)
-        {
-            run.Steps (ppq, ppqPerSample, [fmValues] (int i) { return withFm ? fmValues[i] : 0.0f; }, outputs, numSamples);
-        }
-        else if constexpr (! withFm)
-        {
-            const double increment = run.SteadyIncrement();
-            run.Steps (ppq, ppqPerSample, [increment] (int) { return increment; }, outputs, numSamples);
-        }
-        else
-        {
-            constexpr int stretch = 64;
-            double increments[stretch];
-
-            for (int done = 0; done < numSamples;)
-            {
-                // An FM input that holds (as modulation sources mostly do) keeps the increment of the last
-                // step: those steps need no increments of their own.
-                int held = 0;
-
-                while (done + held < numSamples && fmValues[done + held] == run.fm.inputSeen)
-                    ++held;
-
-                if (held > 0)
-                {
-                    const double increment = run.HeldIncrement();
-                    run.Steps (ppq, ppqPerSample, [increment] (int) { return increment; }, outputs + done, held);
-                    done += held;
-                    continue;
-                }
-
-                const int count = std::min (stretch, numSamples - done);
-                run.FreeIncrements (fmValues + done, increments, count);
-                run.Steps (ppq, ppqPerSample, [&increments] (int i) { return increments[i]; }, outputs + done, count);
-                done += count;
-            }
-        }
-
-        run.SettlePeriodPosition();
-    };
-
     switch (blockShape)
     {
         case shapeSine:
         case shapeUser:
-            if (plain) runAs (std::integral_constant<int, kindTable> {}, std::integral_constant<Shared, Shared::no> {});
-            else       runAs (std::integral_constant<int, kindTable> {}, std::integral_constant<Shared, Shared::yes> {});
-            break;
-        case shapeSquare:   runAs (std::integral_constant<int, kindSquare> {}, std::integral_constant<Shared, Shared::no> {}); break;
-        case shapeTriangle: runAs (std::integral_constant<int, kindTriangle> {}, std::integral_constant<Shared, Shared::no> {}); break;
-        case shapeSawDown:  runAs (std::integral_constant<int, kindSawDown> {}, std::integral_constant<Shared, Shared::no> {}); break;
-        case shapeSawUp:    runAs (std::integral_constant<int, kindSawUp> {}, std::integral_constant<Shared, Shared::no> {}); break;
+            return plain ? &RunAs<isLocked, retriggers, withFm, kindTable, Shared::no>
+                         : &RunAs<isLocked, retriggers, withFm, kindTable, Shared::yes>;
+        case shapeSquare:   return &RunAs<isLocked, retriggers, withFm, kindSquare, Shared::no>;
+        case shapeTriangle: return &RunAs<isLocked, retriggers, withFm, kindTriangle, Shared::no>;
+        case shapeSawDown:  return &RunAs<isLocked, retriggers, withFm, kindSawDown, Shared::no>;
+        case shapeSawUp:    return &RunAs<isLocked, retriggers, withFm, kindSawUp, Shared::no>;
         case shapeRandomSine:
-            if (plain) runAs (std::integral_constant<int, kindRandomTable> {}, std::integral_constant<Shared, Shared::no> {});
-            else       runAs (std::integral_constant<int, kindRandomTable> {}, std::integral_constant<Shared, Shared::yes> {});
-            break;
-        case shapeRandomSquare: runAs (std::integral_constant<int, kindRandomSquare> {}, std::integral_constant<Shared, Shared::no> {}); break;
-        default:                runAs (std::integral_constant<int, kindNone> {}, std::integral_constant<Shared, Shared::no> {}); break;
+            return plain ? &RunAs<isLocked, retriggers, withFm, kindRandomTable, Shared::no>
+                         : &RunAs<isLocked, retriggers, withFm, kindRandomTable, Shared::yes>;
+        case shapeRandomSquare: return &RunAs<isLocked, retriggers, withFm, kindRandomSquare, Shared::no>;
+        default:                return &RunAs<isLocked, retriggers, withFm, kindNone, Shared::no>;
     }
-
-    return ppq;
 }

@@ -385,14 +385,26 @@ private:
     }
 
     // The run: numSamples steps from ppq on, every one of them past the pre-roll, the tempo taken and
-    // fmValues given when FM is active. Chooses the loop for this block's settings once. Returns the
-    // position after the last step.
-    double RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
+    // fmValues given when FM is active, in the loop for the settings taken last. Returns the position
+    // after the last step.
+    double RunSteps (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept
+    {
+        return runner (*this, ppq, ppqPerSample, fmValues, outputs, numSamples);
+    }
+
+    // The loop of one choice of settings, chosen when they are taken.
+    using Runner = double (*) (LfoModule&, double ppq, double ppqPerSample, const float* fmValues, float* outputs,
+                               int numSamples) noexcept;
+    Runner ChooseRunner() const noexcept;
 
     template <bool isLocked, bool retriggers, bool withFm>
-    double RunStepsOfShape (double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
+    Runner RunnerOfShape() const noexcept;
 
-    // The loop of one choice of settings, with the running state in locals (LfoModule.cpp).
+    // A run in the loop of one choice.
+    template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
+    static double RunAs (LfoModule&, double ppq, double ppqPerSample, const float* fmValues, float* outputs, int numSamples) noexcept;
+
+    // The steps of one choice of settings, with what the settings fix in its own fields (LfoModule.cpp).
     template <bool isLocked, bool retriggers, bool withFm, int kind, WavetableOscillator::Shared shared>
     struct Run;
 
@@ -458,6 +470,8 @@ private:
     bool notePending = false;
     // Per-LFO generator: the shared system generator would lock (or race) on the audio thread.
     juce::Random random;
+    // The loop for the settings taken last.
+    Runner runner;
 
     JUCE_DECLARE_NON_COPYABLE (LfoModule)
 };

@@ -354,10 +354,11 @@ TEST (LfoRun, ReadsAUserTableEditedBetweenRuns)
 }
 } // namespace
 
-// A block takes the settings only when one of them was set since the last block. Each setter, used
-// between blocks, must show in the next block's output exactly as it does in an LFO that is made to take
-// every setting afresh at every block (its FM input and start angle set again to what they are), and
-// differently from an LFO that was left as it was.
+// A block takes the settings, and chooses the loop its runs take, only when one of them was set since the
+// last block. Each setter, used between blocks, must show in the next block's output exactly as it does
+// in an LFO that is made to take every setting afresh at every block (its FM input and start angle set
+// again to what they are) and in one stepped sample by sample, and differently from an LFO that was left
+// as it was.
 TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
 {
     const auto table = UserTable();
@@ -382,6 +383,9 @@ TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
         { "shape", nothing, [] (LfoModule& l, const float*) { l.SetShape (LfoModule::shapeRandomSine); } },
         { "user table", nothing, [&table] (LfoModule& l, const float*) { l.SetCustomTable (table.data()); } },
         { "FM amount", nothing, [] (LfoModule& l, const float*) { l.SetFmAmount (-0.9f); } },
+        { "FM amount off", nothing, [] (LfoModule& l, const float*) { l.SetFmAmount (0.0f); } },
+        { "shape of a synced LFO", [] (LfoModule& l) { l.SetMode (LfoModule::modeSync); },
+          [] (LfoModule& l, const float*) { l.SetShape (LfoModule::shapeTriangle); } },
         { "start angle", nothing, [] (LfoModule& l, const float*) { l.SetStartAngle (0.4f); } },
         { "FM input off", nothing, [] (LfoModule& l, const float*) { l.SetFmInput (nullptr); } },
         { "FM input on", [] (LfoModule& l) { l.SetFmInput (nullptr); }, [] (LfoModule& l, const float* in) { l.SetFmInput (in); } },
@@ -393,11 +397,13 @@ TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
     for (const auto& row : rows)
     {
         // changed: the setter only; refreshed: the setter, then every block takes all settings afresh;
-        // unchanged: neither.
-        LfoModule changed, refreshed, unchanged;
-        LfoModule* const all[] = { &changed, &refreshed, &unchanged };
-        float fmInput = 0.0f;
-        std::vector<float> outputs[3];
+        // stepped: the setter, stepped one sample at a time; unchanged: none of it.
+        LfoModule changed, refreshed, stepped, unchanged;
+        LfoModule* const all[] = { &changed, &refreshed, &stepped, &unchanged };
+        // What the LFOs' FM inputs point at: the runs are given their values apart, the stepped LFO reads them here.
+        float runFm = 0.0f, steppedFm = 0.0f;
+        const auto fmOf = [&] (const LfoModule& lfo) { return &lfo == &stepped ? &steppedFm : &runFm; };
+        std::vector<float> outputs[4];
 
         for (auto* lfo : all)
         {
@@ -408,7 +414,7 @@ TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
             lfo->SetRetriggerRateIndex (16);
             lfo->SetStartAngle (0.1f);
             lfo->SetFmAmount (0.6f);
-            lfo->SetFmInput (&fmInput);
+            lfo->SetFmInput (fmOf (*lfo));
             lfo->SeedRandom (4242);
             row.setUp (*lfo);
         }
@@ -418,10 +424,8 @@ TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
         for (int block = 0; block < 80; ++block)
         {
             if (block == 8)
-            {
-                row.change (changed, &fmInput);
-                row.change (refreshed, &fmInput);
-            }
+                for (auto* lfo : { &changed, &refreshed, &stepped })
+                    row.change (*lfo, fmOf (*lfo));
 
             // Set again to what they are: the next block takes every setting.
             refreshed.SetFmInput (refreshed.GetFmInput());
@@ -433,19 +437,42 @@ TEST (LfoRun, EverySetterTakesEffectAtTheNextBlock)
 
             double after = ppq;
 
-            for (int n = 0; n < 3; ++n)
+            for (int n = 0; n < 4; ++n)
             {
                 all[n]->BeginBlock();
                 float out[blockSize];
-                after = ProcessLfoRun (*all[n], ppq, ppqPerSample, 120.0, 4.0, all[n]->GetBlockFmInput() != nullptr ? fm : nullptr,
-                                       out, blockSize);
+
+                if (all[n] == &stepped)
+                {
+                    double position = ppq;
+
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        steppedFm = fm[i];
+                        ProcessLfo (stepped, position, 120.0, 4.0);
+                        out[i] = stepped.GetOutput();
+                        position += ppqPerSample;
+                    }
+                }
+                else
+                {
+                    after = ProcessLfoRun (*all[n], ppq, ppqPerSample, 120.0, 4.0,
+                                           all[n]->GetBlockFmInput() != nullptr ? fm : nullptr, out, blockSize);
+                }
+
                 outputs[n].insert (outputs[n].end(), out, out + blockSize);
             }
 
             ppq = after;
         }
 
-        EXPECT_EQ (std::memcmp (outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof (float)), 0) << row.name;
-        EXPECT_NE (std::memcmp (outputs[1].data(), outputs[2].data(), outputs[1].size() * sizeof (float)), 0) << row.name;
+        const auto same = [&outputs] (int a, int b)
+        {
+            return std::memcmp (outputs[a].data(), outputs[b].data(), outputs[a].size() * sizeof (float)) == 0;
+        };
+
+        EXPECT_TRUE (same (0, 1)) << row.name << ": as when every setting is taken afresh";
+        EXPECT_TRUE (same (0, 2)) << row.name << ": as when stepped one sample at a time";
+        EXPECT_FALSE (same (1, 3)) << row.name << ": the change shows";
     }
 }
