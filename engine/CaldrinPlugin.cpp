@@ -517,6 +517,11 @@ void CaldrinPlugin::ReadHostedRun (int start, int numSamples, float* const* dest
         return;
     }
 
+    ReadProcessedRun (start, numSamples, destinations);
+}
+
+void CaldrinPlugin::ReadProcessedRun (int start, int numSamples, float* const* destinations) noexcept
+{
     const int count = processedSamples;
 
     for (int k = 0; k < numOutputs; ++k)

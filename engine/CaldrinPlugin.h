@@ -96,6 +96,9 @@ public:
     void SetWarningPresenter (WarningPresenter presenter);
 
 private:
+    // ReadHostedRun after a block the instance processed; apart, so that the run of a block without one
+    // returns at once.
+    [[gnu::noinline]] void ReadProcessedRun (int start, int numSamples, float* const* destinations) noexcept;
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
     void ApplyState (const juce::MemoryBlock& state);

@@ -19,12 +19,36 @@ constexpr int firstEnvelopeSource = 1, firstSlopeSource = 9, firstLfoSource = 11
               midiInSourceCount = 3, crossfaderSource = 24, firstCaldrinSource = 25, caldrinSourceCount = 4;
 } // namespace
 
+static_assert (caldrinSourceCount == CaldrinPlugin::numOutputs, "a source per output of the hosted sequencer");
+
 void ModuleRuns::SetModules (const ModuleTable& tableIn)
 {
     table = &tableIn;
 
     for (int source = 0; source < ModuleTable::numSources; ++source)
         sourceAddresses[(size_t) source] = table->SourceAddress (source);
+
+    for (int node = lfo1; node <= lfo3; ++node)
+        lfoModules[(size_t) node] = table->GetLfos()[(size_t) node];
+
+    for (int node = vca1; node <= vca4; ++node)
+        mixerModules[(size_t) (node - vca1)] = table->GetVcas()[(size_t) (node - vca1)];
+
+    mixerModules[crossfader - vca1] = table->GetXFade();
+
+    static_assert (std::tuple_size_v<decltype (slopeRows)> == std::tuple_size_v<std::decay_t<decltype (table->GetDelaySlopes())>>
+                       && std::tuple_size_v<decltype (envelopeRows)> == std::tuple_size_v<std::decay_t<decltype (table->GetEnvelopes())>>
+                       && std::tuple_size_v<decltype (slopeRows)> + std::tuple_size_v<decltype (envelopeRows)> <= RampLanes::maxLanes,
+                   "a row and a lane for every slope and envelope");
+
+    for (size_t k = 0; k < slopeRows.size(); ++k)
+        slopeRows[k] = rows[(size_t) firstSlopeSource + k].data() + 1;
+
+    for (size_t k = 0; k < envelopeRows.size(); ++k)
+    {
+        envelopeRows[k] = rows[(size_t) firstEnvelopeSource + 2 * k].data() + 1;
+        envelopeInvertedRows[k] = rows[(size_t) firstEnvelopeSource + 2 * k + 1].data() + 1;
+    }
 
     planned = false;
 }
@@ -46,29 +70,28 @@ int ModuleRuns::NodeOfSource (int source) noexcept
     return -1;
 }
 
-void ModuleRuns::BlockInputsOf (int node, const float* (&inputs)[maxInputs]) const noexcept
+void ModuleRuns::BlockInputs (const float* (&inputs)[numNodes][maxInputs]) const noexcept
 {
     // The LFO's main input changes nothing in its output: only its FM input is read.
-    if (node <= lfo3)
+    for (int node = lfo1; node <= lfo3; ++node)
     {
-        inputs[0] = table->GetLfos()[(size_t) node]->GetBlockFmInput();
-        inputs[1] = inputs[2] = nullptr;
-        return;
+        inputs[node][0] = lfoModules[(size_t) node]->GetBlockFmInput();
+        inputs[node][1] = inputs[node][2] = nullptr;
     }
 
-    const MixerInputs& mixer = node <= vca4 ? static_cast<const MixerInputs&> (*table->GetVcas()[(size_t) (node - vca1)])
-                                            : static_cast<const MixerInputs&> (*table->GetXFade());
-    inputs[0] = mixer.GetBlockCtrlInput();
-    inputs[1] = mixer.GetBlockSrc1Input();
-    inputs[2] = mixer.GetBlockSrc2Input();
+    for (int node = vca1; node < numNodes; ++node)
+    {
+        const MixerInputs& mixer = *mixerModules[(size_t) (node - vca1)];
+        inputs[node][0] = mixer.GetBlockCtrlInput();
+        inputs[node][1] = mixer.GetBlockSrc1Input();
+        inputs[node][2] = mixer.GetBlockSrc2Input();
+    }
 }
 
 bool ModuleRuns::Plan() noexcept
 {
     const float* current[numNodes][maxInputs];
-
-    for (int node = 0; node < numNodes; ++node)
-        BlockInputsOf (node, current[node]);
+    BlockInputs (current);
 
     // The routes mostly stay from block to block, and with them the plan.
     if (planned && std::memcmp (current, plannedInputs, sizeof (current)) == 0)
@@ -130,22 +153,32 @@ bool ModuleRuns::Plan() noexcept
         done |= 1u << next;
     }
 
-    // The mixers' runs, chosen for the connections the plan was made for.
-    for (int node = vca1; node < numNodes; ++node)
-    {
-        PlannedMixer& mixer = mixers[node - vca1];
-        float* const outputs = rows[(size_t) SourceOfNode (node)].data() + 1;
+    // The rows of the hosted sequencer's outputs that are read.
+    static_assert (numCaldrinOutputs == caldrinSourceCount, "a row per output of the hosted sequencer");
 
-        if (node <= vca4)
+    for (int k = 0; k < caldrinSourceCount; ++k)
+        caldrinRows[k] = sourceRead[firstCaldrinSource + k] ? rows[(size_t) (firstCaldrinSource + k)].data() + 1 : nullptr;
+
+    // The steps in order, the mixers' runs chosen for the connections the plan was made for.
+    for (int position = 0; position < numNodes; ++position)
+    {
+        const int node = order[(size_t) position];
+        PlannedStep step;
+        step.inputs = inputValues[node];
+        step.outputs = rows[(size_t) SourceOfNode (node)].data() + 1;
+
+        if (node <= lfo3)
         {
-            VcaModule& vca = *table->GetVcas()[(size_t) (node - vca1)];
-            mixer = { &vca, vca.GetRunner(), outputs };
+            step.lfo = lfoModules[(size_t) node];
         }
         else
         {
-            XFadeModule& crossfade = *table->GetXFade();
-            mixer = { &crossfade, crossfade.GetRunner(), outputs };
+            step.mixer = mixerModules[(size_t) (node - vca1)];
+            step.run = node <= vca4 ? static_cast<VcaModule*> (step.mixer)->GetRunner()
+                                    : static_cast<XFadeModule*> (step.mixer)->GetRunner();
         }
+
+        steps[(size_t) position] = step;
     }
 
     planOk = true;
@@ -164,14 +197,7 @@ double ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSamp
 
     // The hosted sequencer's outputs, read at each sample before the modules step.
     if (auto* caldrin = table->GetCaldrinHost())
-    {
-        float* destinations[caldrinSourceCount];
-
-        for (int k = 0; k < caldrinSourceCount; ++k)
-            destinations[k] = sourceRead[firstCaldrinSource + k] ? rows[(size_t) (firstCaldrinSource + k)].data() + 1 : nullptr;
-
-        caldrin->ReadHostedRun (start, numSamples, destinations);
-    }
+        caldrin->ReadHostedRun (start, numSamples, caldrinRows);
 
     // The MIDI input's values only change at events, which end a stretch.
     for (int source = firstMidiInSource; source < firstMidiInSource + midiInSourceCount; ++source)
@@ -181,37 +207,18 @@ double ModuleRuns::Run (int start, int numSamples, double ppq, double ppqPerSamp
     // Slopes and envelopes read no routes; they step side by side.
     const auto& slopes = table->GetDelaySlopes();
     const auto& envelopes = table->GetEnvelopes();
-    static_assert (std::tuple_size_v<std::decay_t<decltype (slopes)>> + std::tuple_size_v<std::decay_t<decltype (envelopes)>>
-                       <= RampLanes::maxLanes, "every slope and envelope needs a lane");
-    float* slopeOutputs[std::tuple_size_v<std::decay_t<decltype (slopes)>>];
-    float* envelopeOutputs[std::tuple_size_v<std::decay_t<decltype (envelopes)>>];
-    float* envelopeInvertedOutputs[std::size (envelopeOutputs)];
-
-    for (size_t k = 0; k < slopes.size(); ++k)
-        slopeOutputs[k] = rows[(size_t) firstSlopeSource + k].data() + 1;
-
-    for (size_t k = 0; k < envelopes.size(); ++k)
-    {
-        envelopeOutputs[k] = rows[(size_t) firstEnvelopeSource + 2 * k].data() + 1;
-        envelopeInvertedOutputs[k] = rows[(size_t) firstEnvelopeSource + 2 * k + 1].data() + 1;
-    }
-
-    rampLanes.Run (slopes.data(), slopeOutputs, (int) slopes.size(), envelopes.data(), envelopeOutputs,
-                   envelopeInvertedOutputs, (int) envelopes.size(), numSamples);
+    rampLanes.Run (slopes.data(), slopeRows.data(), (int) slopes.size(), envelopes.data(), envelopeRows.data(),
+                   envelopeInvertedRows.data(), (int) envelopes.size(), numSamples);
 
     // Every LFO steps the position along as the walk does; any of them gives the position after.
     double after = ppq;
 
-    for (const int node : order)
+    for (const PlannedStep& step : steps)
     {
-        if (node <= lfo3)
-            after = ProcessLfoRun (*table->GetLfos()[(size_t) node], ppq, ppqPerSample, tempo, denominator,
-                                   inputValues[node][0], rows[(size_t) SourceOfNode (node)].data() + 1, numSamples);
+        if (step.lfo != nullptr)
+            after = ProcessLfoRun (*step.lfo, ppq, ppqPerSample, tempo, denominator, step.inputs[0], step.outputs, numSamples);
         else
-        {
-            const PlannedMixer& mixer = mixers[node - vca1];
-            mixer.run (*mixer.module, inputValues[node], mixer.outputs, numSamples);
-        }
+            step.run (*step.mixer, step.inputs, step.outputs, numSamples);
     }
 
     return after;

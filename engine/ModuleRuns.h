@@ -26,6 +26,11 @@ public:
     // The longest stretch; the processor cuts longer ones.
     static constexpr int maxRun = 128;
 
+    // The plan and the lanes point into this object's own rows.
+    ModuleRuns() = default;
+    ModuleRuns (const ModuleRuns&) = delete;
+    ModuleRuns& operator= (const ModuleRuns&) = delete;
+
     // The modules and the source addresses of the table, which stay for the processor's life.
     void SetModules (const ModuleTable& table);
 
@@ -49,28 +54,40 @@ private:
     static int SourceOfNode (int node) noexcept;
     // The node whose output source is, or -1.
     static int NodeOfSource (int source) noexcept;
-    // This block's routed inputs of node (an LFO has one that counts: its FM input).
-    void BlockInputsOf (int node, const float* (&inputs)[maxInputs]) const noexcept;
+    // This block's routed inputs of every node (an LFO has one that counts: its FM input).
+    void BlockInputs (const float* (&inputs)[numNodes][maxInputs]) const noexcept;
 
     const ModuleTable* table = nullptr;
     std::array<const float*, ModuleTable::numSources> sourceAddresses {};
+    // The nodes' modules: the LFOs, then the VCAs and the crossfader.
+    std::array<LfoModule*, 3> lfoModules {};
+    std::array<MixerInputs*, numNodes - vca1> mixerModules {};
 
     // The plan: the inputs it was made for, the order, and where each input's values lie.
     const float* plannedInputs[numNodes][maxInputs] {};
     bool planned = false, planOk = false;
     std::array<int, numNodes> order {};
-    // Per VCA and the crossfader: the module, its runner for the planned connections and its row.
-    struct PlannedMixer
+    // The nodes in the order of the plan: an LFO, or a VCA or the crossfader with its runner for the
+    // planned connections; where its inputs' values lie and its row.
+    struct PlannedStep
     {
-        MixerInputs* module = nullptr;
+        LfoModule* lfo = nullptr;
+        MixerInputs* mixer = nullptr;
         MixerInputs::Runner run = nullptr;
+        const float* const* inputs = nullptr;
         float* outputs = nullptr;
     };
-    PlannedMixer mixers[numNodes - vca1] {};
+    std::array<PlannedStep, numNodes> steps {};
+    // Per output of the hosted sequencer: its row where a node reads it, otherwise null.
+    static constexpr int numCaldrinOutputs = 4;
+    float* caldrinRows[numCaldrinOutputs] {};
     const float* inputValues[numNodes][maxInputs] {};
     bool sourceRead[ModuleTable::numSources] {};
 
     RampLanes rampLanes;
+    // The slopes' and envelopes' rows, as the lanes take them.
+    std::array<float*, 2> slopeRows {};
+    std::array<float*, 4> envelopeRows {}, envelopeInvertedRows {};
     static_assert (RampLanes::maxStretch >= maxRun, "the lanes step whole stretches");
 
     // Per source: entry 0 holds its value before the stretch, entry i + 1 its value after step i.

@@ -668,6 +668,43 @@ TEST (CaldrinHost, ProcessorTellsTheSequencerWhenTheHostRendersOffline)
     }
 }
 
+TEST (CaldrinHost, ARouteToTheSequencerMadeWhileThePatchPlaysFeedsItFromTheNextBlock)
+{
+    // VCA 1's source first disconnected while the patch plays, then moved onto the sequencer's first
+    // output between two blocks: the patch, run a stretch at a time, must read the sequencer from then on.
+    const auto blob = PatchFedBySequencer (StandInStateText (sequencerOutput));
+
+    testhost::Host host;
+    auto& processor = *host.processor;
+    processor.caldrinHost->SetSearchFolderForTests (vst3Dir);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_TRUE (PumpUntil ([&] { return processor.caldrinHost->IsLoaded(); }));
+
+    const auto route7From = [&processor] (int source)
+    {
+        auto& route = *processor.routeParams[7];
+        route.setValue (route.NormalisedFromInteger (source));
+    };
+
+    // Nothing feeds the VCA: it stays at its initial gain 0, which sends nothing new.
+    route7From (0);
+    int value = -1;
+
+    for (int n = 0; n < 4; ++n)
+        if (const int v = LastController1Value (host.Process (blockSize)); v >= 0)
+            value = v;
+
+    EXPECT_LE (value, 0);
+
+    route7From (25);
+
+    for (int n = 0; n < 20 && value != expectedController; ++n)
+        if (const int v = LastController1Value (host.Process (blockSize)); v >= 0)
+            value = v;
+
+    EXPECT_EQ (value, expectedController);
+}
+
 namespace
 {
 // The transport as hosts tell it: in every block, only in the block where it starts rolling (LV2
