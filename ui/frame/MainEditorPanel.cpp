@@ -22,7 +22,9 @@
 #include "ui/panels/UIXFade.h"
 #include "ui/panels/WaveformEditorController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -193,6 +195,10 @@ MainEditorPanel::MainEditorPanel (OlvarinAudioProcessor* p)
 
 MainEditorPanel::~MainEditorPanel()
 {
+    // Ended before the knobs go: a knob held by the mouse while the editor closes never reports it.
+    for (auto* p : std::exchange (openGestures, {}))
+        p->endChangeGesture();
+
     // In the order of creation, each pointer cleared before its child goes.
     lfoPanels = {};
     egPanels = {};
@@ -540,14 +546,22 @@ void MainEditorPanel::ComponentParamGestureBegin (juce::Component* source, int i
 {
     if (const auto sender = FindModuleSender (source); sender.sendsHostGestures && index >= 0)
         if (auto* p = Parameter (sender.base + index); p != nullptr && p->automatable)
-            p->beginChangeGesture();
+            if (std::find (openGestures.begin(), openGestures.end(), p) == openGestures.end())
+            {
+                openGestures.push_back (p);
+                p->beginChangeGesture();
+            }
 }
 
 void MainEditorPanel::ComponentParamGestureEnd (juce::Component* source, int index)
 {
     if (const auto sender = FindModuleSender (source); sender.sendsHostGestures && index >= 0)
         if (auto* p = Parameter (sender.base + index); p != nullptr && p->automatable)
-            p->endChangeGesture();
+            if (const auto open = std::find (openGestures.begin(), openGestures.end(), p); open != openGestures.end())
+            {
+                openGestures.erase (open);
+                p->endChangeGesture();
+            }
 }
 
 void MainEditorPanel::ComponentTextParamChanged (juce::Component* source, int id, juce::String text)

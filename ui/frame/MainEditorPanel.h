@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "ui/frame/ComponentParamBroadcaster.h"
 
@@ -95,6 +96,10 @@ private:
     OlvarinAudioProcessor* const processor;
     // Set while the full refresh rebuilds the cables, whose reports are then not stored.
     bool rebuildingCables = false;
+    // The parameters whose host gesture this panel has begun and not yet ended: a knob destroyed
+    // with the editor in the middle of a drag never reports its end, and the host would be left
+    // believing the user still holds the parameter. The destructor ends what is still open.
+    std::vector<GenericParameter*> openGestures;
     // The process-wide audio CV switch as the MIDI output selector last showed it; the settings page
     // of any editor may change the switch.
     bool audioCvSwitchShown = false;
