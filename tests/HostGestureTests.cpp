@@ -1,4 +1,4 @@
-// What the host hears while the user works the editor's knobs with the mouse: every change of a
+// What the host hears while the user works the editor's knobs and switches with the mouse: every change of a
 // parameter the host automates comes inside one change gesture on that parameter, each begun gesture
 // ends once, and the host's own changes are never sent back to it.
 
@@ -316,6 +316,36 @@ TEST_F (HostGestureTest, HostChangesWhileTheUserHoldsAKnobAreNotSentBack)
                 EXPECT_TRUE (ear.StillOpen().empty());
                 EXPECT_TRUE (ear.unmatchedEnds.empty());
             }
+        }
+    }
+}
+
+TEST_F (HostGestureTest, TheOutputSwitchOfEachVcaIsOneWholeGesturePerClick)
+{
+    if (! testdisplay::HasDisplay())
+        GTEST_SKIP() << "needs an X display (xvfb-run)";
+
+    PutOnDesktop();
+
+    for (int n = 1; n <= 4; ++n)
+    {
+        const juce::String parameter = "VCA" + juce::String (n) + ":OutputOn";
+        auto* power = PanelChild ("vcaPanel" + juce::String (n))->findChildWithID ("power");
+        ASSERT_NE (power, nullptr);
+        const auto centre = CentreInEditor (*power);
+
+        for (int click = 0; click < 2; ++click)
+        {
+            const bool wasOn = Param (parameter).getValue() > 0.5f;
+            clock += 2000;
+            ear.Clear();
+            Send (centre, {});
+            Send (centre, testmouse::LeftButton());
+            Send (centre, {});
+
+            EXPECT_NE (Param (parameter).getValue() > 0.5f, wasOn) << parameter;
+            EXPECT_EQ (ear.begins[parameter], 1) << parameter;
+            ExpectOnlyWholeGesturesOn (parameter, "click on the output switch");
         }
     }
 }

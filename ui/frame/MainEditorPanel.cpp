@@ -452,8 +452,24 @@ void MainEditorPanel::ComponentParamChanged (juce::Component* source, int index,
     {
         // A module's parameters are contiguous in the block; an index outside them is not ours to set.
         if (index >= 0)
+        {
             if (auto* p = Parameter (sender.base + index))
+            {
+                // A switch changes in one click that no drag surrounds: the host hears it as a
+                // whole gesture of its own, as hosts record touch automation and undo only then.
+                const bool lone = sender.sendsHostGestures && p->automatable
+                               && p->kind == GenericParameter::kindBoolean
+                               && std::find (openGestures.begin(), openGestures.end(), p) == openGestures.end();
+
+                if (lone)
+                    p->beginChangeGesture();
+
                 SetFromInterface (*p, value);
+
+                if (lone)
+                    p->endChangeGesture();
+            }
+        }
 
         return;
     }

@@ -30,7 +30,7 @@ class WaveformEditorController;
 
     Inbound, each panel's report (panel, index within its module, value) becomes a host parameter
     change (with the host's change gestures for the automatable knobs of the LFO, envelope, slope and
-    VCA panels), a MIDI output or input setting, a view switch, or a command passed up to the editor.
+    VCA panels, and for the VCAs' output switches), a MIDI output or input setting, a view switch, or a command passed up to the editor.
     Outbound, the refresh pass copies the processor's values into the panels without notifications:
     the automatable parameters on every tick, everything when the processor asks for a full refresh.
 
