@@ -403,25 +403,44 @@ struct LfoModule::Run
     // The FM part of a locked fast step: an input that keeps the factor. Taking it before the rest of the
     // step fails changes nothing: the full step then finds the input taken and the factor the same, as
     // it would have left them.
-    bool FastFm (float in) noexcept
+    bool FastFm (float in, float& inputSeen) noexcept
     {
         const float scaled = in * turnedAmount;
 
         if (! (scaled > fmLow && scaled <= fmHigh))
             return false;
 
-        fm.inputSeen = in;
+        inputSeen = in;
         return true;
     }
 
-    bool FastStep (double ppq, StepInput input) noexcept
+    // What fast steps change of the LFO's state, held in locals while they run (where the compiler can
+    // keep them in registers) and written back before anything else reads it.
+    struct Held
+    {
+        double phase;
+        float out, inputSeen;
+    };
+
+    Held Hold() const noexcept { return { phase, out, fm.inputSeen }; }
+
+    void WriteBack (const Held& held) noexcept
+    {
+        phase = held.phase;
+        out = held.out;
+
+        if constexpr (isLocked && withFm)
+            fm.inputSeen = held.inputSeen;
+    }
+
+    bool FastStep (double ppq, StepInput input, Held& held) noexcept
     {
         double next, remainder = 0.0;
 
         if constexpr (isLocked)
         {
             if constexpr (withFm)
-                if (! FastFm (input))
+                if (! FastFm (input, held.inputSeen))
                     return false;
 
             if (! RemainderFromAnchor (ppq, remainder))
@@ -448,7 +467,7 @@ struct LfoModule::Run
                     return false;
             }
 
-            next = phase + input;
+            next = held.phase + input;
         }
 
         // WrapPhase without its far part.
@@ -468,8 +487,8 @@ struct LfoModule::Run
             pendingRemainder = remainder;
         }
 
-        phase = next;
-        out = ShapeValue<kind, shared> (next, table, amplitude);
+        held.phase = next;
+        held.out = ShapeValue<kind, shared> (next, table, amplitude);
         return true;
     }
 
@@ -483,13 +502,17 @@ struct LfoModule::Run
         for (int i = 0; i < count;)
         {
             // Ordinary steps in a row, then one that needs more.
+            Held held = Hold();
+
             for (; i < count; ++i, position += ppqPerSample)
             {
-                if (! FastStep (position, inputAt (i)))
+                if (! FastStep (position, inputAt (i), held))
                     break;
 
-                outputs[i] = out;
+                outputs[i] = held.out;
             }
+
+            WriteBack (held);
 
             if (i < count)
             {
