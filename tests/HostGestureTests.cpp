@@ -349,3 +349,62 @@ TEST_F (HostGestureTest, TheOutputSwitchOfEachVcaIsOneWholeGesturePerClick)
         }
     }
 }
+
+TEST_F (HostGestureTest, SwitchesThatSetSeveralValuesSendEachChangeOnceInsideAGesture)
+{
+    // A switch of the sync mode brings the other knob into view with the value it kept: the host
+    // hears that time parameter change as a gesture of its own, once, and nothing that did not move.
+    auto findSwitch = [this] (const juce::String& panel, const juce::String& text) -> juce::Button*
+    {
+        for (auto* c : PanelChild (panel)->getChildren())
+            if (auto* b = dynamic_cast<juce::ToggleButton*> (c); b != nullptr && b->getButtonText() == text)
+                return b;
+        return nullptr;
+    };
+    auto modeBox = [this] (const juce::String& panel) -> juce::ComboBox*
+    {
+        for (auto* c : PanelChild (panel)->getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (c); box != nullptr && box->getNumItems() == 3
+                                                                  && box->getItemText (2) == "FREE")
+                return box;
+        return nullptr;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        bool movesATime; // whether the knob coming into view kept another value than the one going
+    };
+
+    ASSERT_NE (modeBox ("lfoPanel1"), nullptr);
+    ASSERT_NE (modeBox ("lfoPanel2"), nullptr);
+
+    const Case cases[] = {
+        { "EG1 sync on", [&] { findSwitch ("egPanel1", "SYNC")->triggerClick(); }, true },
+        { "EG1 sync off", [&] { findSwitch ("egPanel1", "SYNC")->triggerClick(); }, true },
+        { "EG3 sync on", [&] { findSwitch ("egPanel3", "SYNC")->triggerClick(); }, false },
+        { "slope 1 sync on", [&] { findSwitch ("slopePanel1", "SYNC")->triggerClick(); }, true },
+        { "slope 1 sync off", [&] { findSwitch ("slopePanel1", "SYNC")->triggerClick(); }, true },
+        { "LFO1 SYNC", [&] { modeBox ("lfoPanel1")->setSelectedId (1, juce::sendNotificationSync); }, false },
+        { "LFO1 FREE", [&] { modeBox ("lfoPanel1")->setSelectedId (3, juce::sendNotificationSync); }, false },
+        { "LFO2 SYNC", [&] { modeBox ("lfoPanel2")->setSelectedId (1, juce::sendNotificationSync); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ear.Clear();
+        c.act();
+        // The click's own message and the knobs' later change reports.
+        testloop::PumpMessages (100);
+
+        for (const auto& name : ear.changesOutsideGesture)
+            ADD_FAILURE() << "without a gesture: " << name;
+        for (const auto& [name, count] : ear.changes)
+            EXPECT_LE (count, 1) << name;
+        EXPECT_TRUE (ear.StillOpen().empty());
+        EXPECT_TRUE (ear.unmatchedEnds.empty());
+        EXPECT_EQ (! ear.changes.empty(), c.movesATime);
+    }
+}

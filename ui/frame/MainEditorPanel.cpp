@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace
@@ -418,6 +419,49 @@ MainEditorPanel::ModuleSender MainEditorPanel::FindModuleSender (juce::Component
     return {};
 }
 
+bool MainEditorPanel::ChangesWithHostGestures (const ModuleSender& sender, int index) const
+{
+    if (! sender.sendsHostGestures)
+        return false;
+
+    // The VCA's CTRL and SRC knobs make no gestures while dragged: their values reach the host
+    // bare, as they always have, rather than as one gesture for every step of a drag.
+    const bool vca = std::find (std::begin (vcaBases), std::end (vcaBases), sender.base) != std::end (vcaBases);
+    return ! (vca && (index == Processor::vcaCtrlAmount || index == Processor::vcaSrcAmount1
+                      || index == Processor::vcaSrcAmount2));
+}
+
+void MainEditorPanel::SetFromModulePanel (const ModuleSender& sender, int index, GenericParameter& parameter, float value)
+{
+    if (! parameter.automatable || ! ChangesWithHostGestures (sender, index))
+    {
+        SetFromInterface (parameter, value);
+        return;
+    }
+
+    // A value the host has already is set again for the module (a mode switch re-sends the time
+    // its knob shows) but not sent again: each send is one more step in the host's undo and, in a
+    // host writing automation, one more point.
+    if (parameter.getValue() == value)
+    {
+        parameter.setValue (value);
+        return;
+    }
+
+    // Inside a drag the knob's gesture surrounds the change. A switch, or a mode choice that brings
+    // another knob's value into play, changes it at once: the host hears that as a whole gesture of
+    // its own, as hosts record touch automation and undo only between a begin and an end.
+    if (std::find (openGestures.begin(), openGestures.end(), &parameter) != openGestures.end())
+    {
+        SetFromInterface (parameter, value);
+        return;
+    }
+
+    parameter.beginChangeGesture();
+    SetFromInterface (parameter, value);
+    parameter.endChangeGesture();
+}
+
 void MainEditorPanel::SetChoice (GenericParameter& parameter, float value)
 {
     const int choice = juce::jlimit (parameter.minValue, parameter.maxValue, TruncatedWholeNumber (value));
@@ -454,21 +498,7 @@ void MainEditorPanel::ComponentParamChanged (juce::Component* source, int index,
         if (index >= 0)
         {
             if (auto* p = Parameter (sender.base + index))
-            {
-                // A switch changes in one click that no drag surrounds: the host hears it as a
-                // whole gesture of its own, as hosts record touch automation and undo only then.
-                const bool lone = sender.sendsHostGestures && p->automatable
-                               && p->kind == GenericParameter::kindBoolean
-                               && std::find (openGestures.begin(), openGestures.end(), p) == openGestures.end();
-
-                if (lone)
-                    p->beginChangeGesture();
-
-                SetFromInterface (*p, value);
-
-                if (lone)
-                    p->endChangeGesture();
-            }
+                SetFromModulePanel (sender, index, *p, value);
         }
 
         return;

@@ -30,7 +30,8 @@ class WaveformEditorController;
 
     Inbound, each panel's report (panel, index within its module, value) becomes a host parameter
     change (with the host's change gestures for the automatable knobs of the LFO, envelope, slope and
-    VCA panels, and for the VCAs' output switches), a MIDI output or input setting, a view switch, or a command passed up to the editor.
+    VCA panels, and a gesture of its own for each such value a switch or mode choice changes at once),
+    a MIDI output or input setting, a view switch, or a command passed up to the editor.
     Outbound, the refresh pass copies the processor's values into the panels without notifications:
     the automatable parameters on every tick, everything when the processor asks for a full refresh.
 
@@ -81,6 +82,8 @@ private:
     ModuleSender FindModuleSender (juce::Component* source) const;
     GenericParameter* Parameter (int slot) const;
     void SetFromInterface (GenericParameter& parameter, float value);
+    bool ChangesWithHostGestures (const ModuleSender& sender, int index) const;
+    void SetFromModulePanel (const ModuleSender& sender, int index, GenericParameter& parameter, float value);
     void SetChoice (GenericParameter& parameter, float value);
     void HandleMidiSelector (int index, float value);
     void ReadBackMidiSelector();
