@@ -94,20 +94,35 @@ struct DeviceLog
         };
     }
 
-    // After the sender thread has handed on what was queued.
+    // After the sender thread has handed on what was queued: nothing new for a quarter of a second
+    // (a loaded machine may keep the sender thread waiting far longer than usual).
     size_t Count()
     {
-        juce::Thread::sleep (100);
-        const std::lock_guard<std::mutex> hold (lock);
-        return sent.size();
+        auto last = Size();
+
+        for (int quiet = 0, waited = 0; quiet < 5 && waited < 200; ++waited)
+        {
+            juce::Thread::sleep (50);
+            const auto now = Size();
+            quiet = now == last ? quiet + 1 : 0;
+            last = now;
+        }
+
+        return last;
     }
 
     // The messages in the order the device was handed them.
     std::vector<std::vector<juce::uint8>> Messages()
     {
-        juce::Thread::sleep (100);
+        Count();
         const std::lock_guard<std::mutex> hold (lock);
         return sent;
+    }
+
+    size_t Size()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return sent.size();
     }
 
     std::mutex lock;
