@@ -61,4 +61,33 @@ inline std::unique_ptr<juce::AudioPluginInstance> Load (juce::AudioPluginFormatM
 
     return plugin;
 }
+
+// JUCE's VST3 hosting keeps a plug-in's state as the component's stream inside its own document; a
+// host restoring a saved project hands over the plug-in's blob that way.
+inline juce::MemoryBlock AsVst3HostState (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement document ("VST3PluginState");
+    document.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (document, state);
+    return state;
+}
+
+// JUCE's LV2 hosting keeps a plug-in's state as Turtle, in which JUCE's LV2 plug-ins store their blob
+// as one string property: the saved document of a fresh instance with that string replaced.
+inline juce::MemoryBlock AsLv2HostState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    const auto turtle = saved.toString();
+    const int property = turtle.indexOf ("StateString");
+    const int open = turtle.indexOfChar (property, '"');
+    const int close = turtle.indexOfChar (open + 1, '"');
+
+    if (property < 0 || open < 0 || close < 0)
+        return {};
+
+    const auto replaced = turtle.replaceSection (open + 1, close - open - 1, pluginState.toBase64Encoding());
+    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+}
 } // namespace builtplugin

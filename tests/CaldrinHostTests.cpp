@@ -951,35 +951,6 @@ std::unique_ptr<juce::AudioPluginInstance> LoadBuiltPlugin (juce::AudioPluginFor
     return plugin;
 }
 
-// JUCE's VST3 hosting keeps a plug-in's state as the component's stream inside its own document; a
-// host restoring a saved project hands over the plug-in's blob that way.
-juce::MemoryBlock AsVst3HostState (const juce::MemoryBlock& pluginState)
-{
-    juce::XmlElement document ("VST3PluginState");
-    document.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (document, state);
-    return state;
-}
-
-// JUCE's LV2 hosting keeps a plug-in's state as Turtle, in which JUCE's LV2 plug-ins store their blob
-// as one string property: the saved document of a fresh instance with that string replaced.
-juce::MemoryBlock AsLv2HostState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
-{
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
-    const auto turtle = saved.toString();
-    const int property = turtle.indexOf ("StateString");
-    const int open = turtle.indexOfChar (property, '"');
-    const int close = turtle.indexOfChar (open + 1, '"');
-
-    if (property < 0 || open < 0 || close < 0)
-        return {};
-
-    const auto replaced = turtle.replaceSection (open + 1, close - open - 1, pluginState.toBase64Encoding());
-    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-}
-
 // Processes blocks (with the transport rolling) until controller 1 carries the expected value.
 int RunUntilController (juce::AudioPluginInstance& plugin, testhost::TestPlayHead& playHead, int expected)
 {
@@ -1009,7 +980,7 @@ TEST (CaldrinHost, BuiltPluginLoadsTheSequencerBesideItAndSendsItsOutput)
     if (! OLVARIN_HOSTING_TESTS)
         GTEST_SKIP() << "this build makes no plug-in bundles";
 
-    const auto blob = AsVst3HostState (PatchFedBySequencer (StandInStateText (sequencerOutput)));
+    const auto blob = builtplugin::AsVst3HostState (PatchFedBySequencer (StandInStateText (sequencerOutput)));
 
     juce::AudioPluginFormatManager formats;
     auto plugin = LoadBuiltPlugin (formats);
@@ -1052,7 +1023,7 @@ TEST (CaldrinHost, BuiltLv2PluginLoadsTheLv2SequencerBesideIt)
     plugin->setPlayHead (&playHead);
     plugin->enableAllBuses();
     plugin->prepareToPlay (sampleRate, blockSize);
-    const auto state = AsLv2HostState (*plugin, patch);
+    const auto state = builtplugin::AsLv2HostState (*plugin, patch);
     ASSERT_FALSE (state.isEmpty());
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController);

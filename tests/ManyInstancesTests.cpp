@@ -444,26 +444,10 @@ TEST_P (ManyHostedInstances, RunTogetherAndGoInAnyOrder)
 }
 
 
-// Host states as JUCE's hosting keeps them (see CaldrinHostTests).
+// Host states as JUCE's hosting keeps them.
 juce::MemoryBlock AsHostState (juce::AudioPluginInstance& plugin, const juce::String& format, const juce::MemoryBlock& pluginState)
 {
-    if (format == "VST3")
-    {
-        juce::XmlElement document ("VST3PluginState");
-        document.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-        juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (document, state);
-        return state;
-    }
-
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
-    const auto turtle = saved.toString();
-    const int property = turtle.indexOf ("StateString");
-    const int open = turtle.indexOfChar (property, '"');
-    const int close = turtle.indexOfChar (open + 1, '"');
-    const auto replaced = turtle.replaceSection (open + 1, close - open - 1, pluginState.toBase64Encoding());
-    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+    return format == "VST3" ? builtplugin::AsVst3HostState (pluginState) : builtplugin::AsLv2HostState (plugin, pluginState);
 }
 
 // Instances of the built plug-in restored with a sequencer in their state and deleted at once, or a
