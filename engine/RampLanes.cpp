@@ -66,7 +66,14 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
                      EnvelopeGenerator* const* envelopes, float* const* envelopeOutputs,
                      float* const* envelopeInvertedOutputs, int numEnvelopes, int numSamples) noexcept
 {
-    Lane lanes[maxLanes];
+    // Filled lane by lane as the modules are walked: left unset until then, as most stretches need few.
+    union LaneStore
+    {
+        LaneStore() noexcept {}
+        Lane lanes[maxLanes];
+    } store;
+
+    Lane* const lanes = store.lanes;
 
     // Modules numbered slopes first: fn (module, m, outputs, inverted outputs) for every module m in turn
     // (a slope has no inverted output). Slopes and envelopes answer the same calls.
@@ -81,16 +88,13 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
 
     const auto with = [&] (int m, auto&& fn) { return m < numSlopes ? fn (*slopes[m]) : fn (*envelopes[m - numSlopes]); };
 
-    // Each module's level as it stands before step i.
-    float levels[maxLanes];
-    forEachModule ([&levels] (auto& module, int m, float*, float*) { levels[m] = module.GetOutput(); });
-
     bool holding[maxLanes] {};
 
     for (int i = 0; i < numSamples;)
     {
         // The modules in a ramp become lanes; one that holds puts out its level to the end of the stretch,
         // since only a ramp's end changes what a module does within a stretch.
+        // A module's output is its level as it stands before step i: each is set as soon as it moves.
         int numLanes = 0;
 
         forEachModule ([&] (auto& module, int m, float* outputs, float* inverted)
@@ -98,18 +102,22 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
             if (holding[m])
                 return;
 
-            Ramp ramp;
             HeldRows& rows = heldRows[(size_t) m];
+            Lane& lane = lanes[numLanes];
 
-            if (module.GetRamp (ramp))
+            if (module.GetRamp (lane.ramp))
             {
-                lanes[numLanes++] = { ramp, levels[m], outputs, inverted != nullptr ? inverted : discarded.data(), m };
+                lane.level = module.GetOutput();
+                lane.outputs = outputs;
+                lane.invertedOutputs = inverted != nullptr ? inverted : discarded.data();
+                lane.module = m;
+                ++numLanes;
                 rows.count = 0;
                 return;
             }
 
-            const float level = module.GetHeldLevel (levels[m]);
-            levels[m] = level;
+            const float level = module.GetHeldLevel (module.GetOutput());
+            module.SetLevel (level);
             holding[m] = true;
 
             // Rows that already hold this level from their start on (to the bit) are left as they are.
@@ -150,17 +158,20 @@ void RampLanes::Run (DelaySlopeModule* const* slopes, float* const* slopeOutputs
             Lane& lane = lanes[k];
             const int m = lane.module;
 
-            if (lane.ramp.TakeEnd (lane.level, lane.outputs[next - 1]))
-            {
-                lane.invertedOutputs[next - 1] = -lane.level;
-                with (m, [] (auto& module) { module.EndRamp(); });
-            }
+            const bool ended = lane.ramp.TakeEnd (lane.level, lane.outputs[next - 1]);
 
-            levels[m] = lane.level;
+            if (ended)
+                lane.invertedOutputs[next - 1] = -lane.level;
+
+            with (m, [&] (auto& module)
+            {
+                if (ended)
+                    module.EndRamp();
+
+                module.SetLevel (lane.level);
+            });
         }
 
         i = next;
     }
-
-    forEachModule ([&levels] (auto& module, int m, float*, float*) { module.SetLevel (levels[m]); });
 }
