@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <type_traits>
 
 // The three routed inputs of a module that mixes two sources under a control signal (the VCAs and the
@@ -21,6 +22,15 @@ public:
     const float* GetBlockSrc1Input() const noexcept { return src1; }
     const float* GetBlockSrc2Input() const noexcept { return src2; }
 
+    // A word that TakeInputs makes nonzero whenever a block takes an input other than the block before
+    // it took; its owner clears it. Whoever keeps something made for the inputs need not compare them
+    // every block. Audio thread, or before the audio starts; the word must outlive the module's use.
+    void WatchInputChanges (std::uintptr_t& changes) noexcept
+    {
+        changes |= 1;
+        inputChanges = &changes;
+    }
+
     // numSamples (> 0) steps of a mixer at once, after its BeginBlock: inputs[0..2] hold the values of
     // the ctrl, src1 and src2 inputs at every step (only the connected ones are read), outputs receives
     // the output after each step. Inputs and outputs never overlap, so the steps are independent of each
@@ -33,9 +43,15 @@ protected:
     // Audio thread.
     void TakeInputs() noexcept
     {
-        ctrl = ctrlInput.load (std::memory_order_relaxed);
-        src1 = src1Input.load (std::memory_order_relaxed);
-        src2 = src2Input.load (std::memory_order_relaxed);
+        const float* const newCtrl = ctrlInput.load (std::memory_order_relaxed);
+        const float* const newSrc1 = src1Input.load (std::memory_order_relaxed);
+        const float* const newSrc2 = src2Input.load (std::memory_order_relaxed);
+        // Nonzero for any input that differs (bits of the addresses, which is cheaper than comparing).
+        *inputChanges |= ((std::uintptr_t) newCtrl ^ (std::uintptr_t) ctrl) | ((std::uintptr_t) newSrc1 ^ (std::uintptr_t) src1)
+                         | ((std::uintptr_t) newSrc2 ^ (std::uintptr_t) src2);
+        ctrl = newCtrl;
+        src1 = newSrc1;
+        src2 = newSrc2;
     }
 
     // Calls fn with three std::bool_constant arguments saying which of ctrl, src1 and src2 are
@@ -125,4 +141,7 @@ protected:
     const float* ctrl = nullptr;
     const float* src1 = nullptr;
     const float* src2 = nullptr;
+    // Where TakeInputs notes a change: its own word until someone watches.
+    std::uintptr_t unwatchedChanges = 0;
+    std::uintptr_t* inputChanges = &unwatchedChanges;
 };

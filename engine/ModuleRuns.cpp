@@ -36,6 +36,9 @@ void ModuleRuns::SetModules (const ModuleTable& tableIn)
 
     mixerModules[crossfader - vca1] = table->GetXFade();
 
+    for (MixerInputs* mixer : mixerModules)
+        mixer->WatchInputChanges (mixerInputChanges);
+
     static_assert (std::tuple_size_v<decltype (slopeRows)> == std::tuple_size_v<std::decay_t<decltype (table->GetDelaySlopes())>>
                        && std::tuple_size_v<decltype (envelopeRows)> == std::tuple_size_v<std::decay_t<decltype (table->GetEnvelopes())>>
                        && std::tuple_size_v<decltype (slopeRows)> + std::tuple_size_v<decltype (envelopeRows)> <= RampLanes::maxLanes,
@@ -51,6 +54,7 @@ void ModuleRuns::SetModules (const ModuleTable& tableIn)
     }
 
     planned = false;
+    mixerInputChanges = 1;
 }
 
 int ModuleRuns::SourceOfNode (int node) noexcept
@@ -88,12 +92,14 @@ void ModuleRuns::BlockInputs (const float* (&inputs)[numNodes][maxInputs]) const
     }
 }
 
-bool ModuleRuns::Plan() noexcept
+bool ModuleRuns::PlanAgain() noexcept
 {
+    mixerInputChanges = 0;
+
     const float* current[numNodes][maxInputs];
     BlockInputs (current);
 
-    // The routes mostly stay from block to block, and with them the plan.
+    // Inputs that changed and changed back keep the plan too.
     if (planned && std::memcmp (current, plannedInputs, sizeof (current)) == 0)
         return planOk;
 

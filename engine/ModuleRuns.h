@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/LfoModule.h"
 #include "engine/MixerInputs.h"
 #include "engine/ModuleTable.h"
 #include "engine/RampLanes.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 // The patch run module by module over stretches of samples, rather than sample by sample.
 //
@@ -35,7 +37,21 @@ public:
     void SetModules (const ModuleTable& table);
 
     // Orders the modules for the routes the block took; false when they form a loop.
-    bool Plan() noexcept;
+    bool Plan() noexcept
+    {
+        // The routes mostly stay from block to block, and with them the plan: the mixers note when they
+        // took other inputs (and a plan still to make counts as a change), and the LFOs' FM inputs are
+        // few enough to compare.
+        std::uintptr_t changed = mixerInputChanges;
+
+        for (int node = lfo1; node <= lfo3; ++node)
+            changed |= (std::uintptr_t) lfoModules[(size_t) node]->GetBlockFmInput() ^ (std::uintptr_t) plannedInputs[node][0];
+
+        if (changed == 0)
+            return planOk;
+
+        return PlanAgain();
+    }
 
     // Runs every module over numSamples samples (1..maxRun) from sample start of the block, the
     // position at ppq there and growing by ppqPerSample, with the block's tempo and denominator.
@@ -51,6 +67,8 @@ private:
     static constexpr int maxInputs = 3;
     static constexpr int firstVcaSource = 17;
 
+    // Plan, for routes other than the last plan's.
+    bool PlanAgain() noexcept;
     static int SourceOfNode (int node) noexcept;
     // The node whose output source is, or -1.
     static int NodeOfSource (int source) noexcept;
@@ -66,6 +84,8 @@ private:
     // The plan: the inputs it was made for, the order, and where each input's values lie.
     const float* plannedInputs[numNodes][maxInputs] {};
     bool planned = false, planOk = false;
+    // Nonzero when a mixer took other inputs since the last plan, or no plan was made yet.
+    std::uintptr_t mixerInputChanges = 1;
     std::array<int, numNodes> order {};
     // The nodes in the order of the plan: an LFO, or a VCA or the crossfader with its runner for the
     // planned connections; where its inputs' values lie and its row.

@@ -16,9 +16,17 @@ class VcaModule : public MixerInputs
 public:
     VcaModule() = default;
 
-    void SetInitialGain (float gain) noexcept { initialGain.store (gain, std::memory_order_relaxed); }
+    void SetInitialGain (float gain) noexcept
+    {
+        initialGain.store (gain, std::memory_order_relaxed);
+        settingsChanged.store (true, std::memory_order_release);
+    }
     // amount -1..1
-    void SetCtrlAmount (float amount) noexcept { ctrlAmount.store (amount, std::memory_order_relaxed); }
+    void SetCtrlAmount (float amount) noexcept
+    {
+        ctrlAmount.store (amount, std::memory_order_relaxed);
+        settingsChanged.store (true, std::memory_order_release);
+    }
     // which 1 sets the first source's amount, any other value the second's.
     void SetSrcAmount (int which, float amount) noexcept;
     // Output range chosen in the interface; kept with the patch, it changes no output value.
@@ -27,14 +35,19 @@ public:
     // Audio thread, before the samples of each block.
     void BeginBlock() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
         TakeInputs();
-        block.gain = initialGain.load (relaxed);
-        block.ctrlAmount = ctrlAmount.load (relaxed);
-        block.amount1 = src1Amount.load (relaxed);
-        block.amount2 = src2Amount.load (relaxed);
-        block.oneMinusAmount = 1.0f - block.ctrlAmount;
-        block.amountPlusOne = block.ctrlAmount + 1.0f;
+
+        // The settings mostly stay from block to block: taken again only after a change.
+        if (settingsChanged.load (std::memory_order_relaxed) && settingsChanged.exchange (false, std::memory_order_acquire))
+        {
+            constexpr auto relaxed = std::memory_order_relaxed;
+            block.gain = initialGain.load (relaxed);
+            block.ctrlAmount = ctrlAmount.load (relaxed);
+            block.amount1 = src1Amount.load (relaxed);
+            block.amount2 = src2Amount.load (relaxed);
+            block.oneMinusAmount = 1.0f - block.ctrlAmount;
+            block.amountPlusOne = block.ctrlAmount + 1.0f;
+        }
     }
 
     // Inline: the processor calls it four times per sample when it walks the patch sample by sample.
@@ -58,6 +71,8 @@ private:
     std::atomic<float> src1Amount { 0.0f };
     std::atomic<float> src2Amount { 0.0f };
     std::atomic<int> gainOutMode { 0 };
+    // Set after any of the settings above that the steps use is stored.
+    std::atomic<bool> settingsChanged { true };
 
     // This block's settings (audio thread only).
     struct Settings

@@ -16,22 +16,35 @@ public:
     XFadeModule() = default;
 
     // amount -1..1
-    void SetCtrlAmount (float amount) noexcept { ctrlAmount.store (amount, std::memory_order_relaxed); }
+    void SetCtrlAmount (float amount) noexcept
+    {
+        ctrlAmount.store (amount, std::memory_order_relaxed);
+        settingsChanged.store (true, std::memory_order_release);
+    }
     // mix 0 (first source only) .. 1 (second source only)
     void SetMix (float mix) noexcept;
     // gain 0..1 maps onto 0..2
-    void SetOutGain (float outGain) noexcept { gain.store (2.0f * outGain, std::memory_order_relaxed); }
+    void SetOutGain (float outGain) noexcept
+    {
+        gain.store (2.0f * outGain, std::memory_order_relaxed);
+        settingsChanged.store (true, std::memory_order_release);
+    }
 
     // Audio thread, before the samples of each block.
     void BeginBlock() noexcept
     {
-        constexpr auto relaxed = std::memory_order_relaxed;
         TakeInputs();
-        // The depth times the amount scales the control, in this order.
-        block.ctrlScale = depth.load (relaxed) * ctrlAmount.load (relaxed);
-        block.weight1 = weight1.load (relaxed);
-        block.weight2 = weight2.load (relaxed);
-        block.gain = gain.load (relaxed);
+
+        // The settings mostly stay from block to block: taken again only after a change.
+        if (settingsChanged.load (std::memory_order_relaxed) && settingsChanged.exchange (false, std::memory_order_acquire))
+        {
+            constexpr auto relaxed = std::memory_order_relaxed;
+            // The depth times the amount scales the control, in this order.
+            block.ctrlScale = depth.load (relaxed) * ctrlAmount.load (relaxed);
+            block.weight1 = weight1.load (relaxed);
+            block.weight2 = weight2.load (relaxed);
+            block.gain = gain.load (relaxed);
+        }
     }
 
     // Inline: part of the walk sample by sample.
@@ -53,6 +66,8 @@ private:
     std::atomic<float> weight1 { 0.5f };
     std::atomic<float> weight2 { 0.5f };
     std::atomic<float> gain { 1.0f };
+    // Set after any of the settings above is stored.
+    std::atomic<bool> settingsChanged { true };
 
     // This block's settings (audio thread only).
     struct Settings

@@ -22,6 +22,7 @@
 namespace
 {
 using Routes = std::vector<std::pair<int, int>>;  // route, source
+using RouteChanges = std::vector<std::pair<int, Routes>>;  // before which block, the routes set then
 
 struct Output
 {
@@ -40,7 +41,8 @@ struct Output
 
 // Blocks of random sizes (1 sample among them) with notes and controllers at random samples, some with
 // the transport stopped; the same seed gives the same blocks.
-Output Render (const Routes& routes, busypatch::Mode mode, int msgRate, juce::int64 seed, bool sampleBySample)
+Output Render (const Routes& routes, busypatch::Mode mode, int msgRate, juce::int64 seed, bool sampleBySample,
+               const RouteChanges& changes = {})
 {
     testhost::Host host (OlvarinAudioProcessor::Build::Instrument, busypatch::sampleRate, 700);
     auto& processor = *host.processor;
@@ -59,6 +61,11 @@ Output Render (const Routes& routes, busypatch::Mode mode, int msgRate, juce::in
 
     for (int block = 0; block < 80; ++block)
     {
+        for (const auto& [before, changed] : changes)
+            if (before == block)
+                for (const auto& [route, source] : changed)
+                    busypatch::SetRoute (processor, route, source);
+
         const int size = block % 9 == 4 ? 1 : 1 + random.nextInt (700);
         host.playHead.playing = block % 23 != 11;
 
@@ -147,6 +154,39 @@ TEST (ModuleRuns, StretchesPutOutWhatTheWalkSampleBySampleDoes)
         const auto stretches = Render (test.routes, test.mode, test.msgRate, (juce::int64) c + 1, false);
         const auto reference = Render (test.routes, test.mode, test.msgRate, (juce::int64) c + 1, true);
         EXPECT_FALSE (reference.midi.empty() && test.mode != busypatch::Mode::AudioCv);
+        EXPECT_TRUE (stretches == reference);
+    }
+}
+
+// Routes set between two blocks while the patch plays take effect in the next block, just as in the
+// walk sample by sample: the plan is made again for them, whichever input of whichever module changed.
+TEST (ModuleRuns, RoutesChangedWhileThePatchPlaysArePlannedForTheNextBlock)
+{
+    const struct
+    {
+        const char* name;
+        RouteChanges changes;
+        Routes routes = chains;
+    } cases[] = {
+        { "a VCA's control disconnected, then connected to another source",
+          { { 5, { { 9, 0 } } }, { 20, { { 9, 24 } } }, { 40, { { 9, 1 } } } } },
+        { "a VCA's sources moved and swapped", { { 3, { { 10, 13 }, { 11, 3 } } }, { 7, { { 10, 3 }, { 11, 13 } } } } },
+        { "the crossfader's inputs moved, VCA4 reading it", { { 6, { { 19, 5 }, { 20, 0 } } }, { 30, { { 21, 11 } } } },
+          { { 2, 13 }, { 4, 15 }, { 7, 11 }, { 8, 21 }, { 17, 24 } } },
+        { "an LFO's FM input connected and disconnected", { { 4, { { 2, 17 } } }, { 25, { { 2, 0 } } } } },
+        { "to later modules and back", { { 8, readsBackwards }, { 50, { { 2, 0 }, { 6, 1 }, { 7, 2 }, { 19, 0 }, { 20, 0 }, { 21, 0 } } } } },
+        { "a loop made and removed", { { 9, { { 10, 18 }, { 13, 17 } } }, { 15, { { 10, 1 } } } } },
+        { "changed while stopped", { { 11, { { 9, 20 }, { 10, 0 } } }, { 12, { { 14, 4 } } } } },
+        { "changed and changed back before the same block", { { 10, { { 9, 0 }, { 9, 24 }, { 9, 0 } } } } },
+    };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        const auto& test = cases[c];
+        SCOPED_TRACE (test.name);
+        const auto stretches = Render (test.routes, busypatch::Mode::Controller7, 250, (juce::int64) c + 100, false, test.changes);
+        const auto reference = Render (test.routes, busypatch::Mode::Controller7, 250, (juce::int64) c + 100, true, test.changes);
+        EXPECT_FALSE (reference.midi.empty());
         EXPECT_TRUE (stretches == reference);
     }
 }

@@ -159,3 +159,61 @@ TEST (XFade, StartsAtAnEvenMixAndPrepareDoesNotReapplyItsParameters)
     host.Process (1);
     EXPECT_NEAR (host.processor->xfade->GetOutput(), 0.8f, 1e-6);
 }
+
+// A knob turned between two blocks while the patch plays counts from the next block, exactly as if it
+// had stood there from the start: the modules take their settings again only after a change, and every
+// setting must say it changed.
+TEST (VcaXFade, SettingsChangedWhileThePatchPlaysCountFromTheNextBlock)
+{
+    const struct
+    {
+        const char* parameter;
+        float before, after;
+        bool crossfader;
+    } cases[] = {
+        { "VCA2:InitalGain", 0.1f, 0.7f, false },
+        { "VCA2:CTRLAmount", 1.0f, 0.2f, false },
+        { "VCA2:SRCAmount1", 0.5f, 0.9f, false },
+        { "VCA2:SRCAmount2", 0.25f, 0.6f, false },
+        { "XFADE1:CTRLAmount", 0.75f, 0.1f, true },
+        { "XFADE1:SRCMix", 0.2f, 0.65f, true },
+        { "XFADE1:OutGain", 0.5f, 0.3f, true },
+    };
+
+    // Both mixers read all three inputs; the output after two more blocks, the knob turned before them.
+    const auto render = [] (const char* parameter, float first, float second, bool crossfader, float& atFirst)
+    {
+        PatchHost host;
+        host.Set ("VCA2:InitalGain", 0.1f);
+        host.Set ("VCA2:CTRLAmount", 1.0f);
+        host.Set ("VCA2:SRCAmount1", 0.5f);
+        host.Set ("VCA2:SRCAmount2", 0.25f);
+        host.Set ("XFADE1:CTRLAmount", 0.75f);
+        host.Set ("XFADE1:SRCMix", 0.2f);
+        host.Set ("XFADE1:OutGain", 0.5f);
+        host.Set (parameter, first);
+        host.Route (10, cc1);
+        host.Route (11, eg2);
+        host.Route (12, eg2);
+        host.Route (19, cc1);
+        host.Route (20, eg2);
+        host.Route (21, cc2);
+        host.Play ({ 127, 100 });
+        const auto output = [&] { return crossfader ? host.processor->xfade->GetOutput() : host.processor->vca2->GetOutput(); };
+        atFirst = output();
+        host.Set (parameter, second);
+        host.Process (3);
+        host.Process (2);
+        return output();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameter);
+        float turnedFrom = 0.0f, unturned = 0.0f;
+        const float turned = render (c.parameter, c.before, c.after, c.crossfader, turnedFrom);
+        const float standing = render (c.parameter, c.after, c.after, c.crossfader, unturned);
+        EXPECT_NE (turnedFrom, standing);
+        EXPECT_EQ (turned, standing);
+    }
+}
