@@ -23,31 +23,30 @@ MidiDeviceSender::~MidiDeviceSender()
 
 void MidiDeviceSender::Open (std::unique_ptr<juce::MidiOutput> newDevice)
 {
+    OpenWith (std::move (newDevice), nullptr);
+}
+
+void MidiDeviceSender::OpenSinkForTests (Sink newSink)
+{
+    OpenWith (nullptr, std::move (newSink));
+}
+
+void MidiDeviceSender::OpenWith (std::unique_ptr<juce::MidiOutput> newDevice, Sink newSink)
+{
     const std::lock_guard<std::mutex> control (controlLock);
     CloseWhileControlling();
 
-    if (newDevice == nullptr)
+    if (newDevice == nullptr && newSink == nullptr)
         return;
 
     {
         const std::lock_guard<std::mutex> lock (deviceLock);
         device = std::move (newDevice);
-        device->startBackgroundThread();
-        generation.fetch_add (1, std::memory_order_relaxed);
-    }
-
-    open.store (true, std::memory_order_relaxed);
-    startThread (juce::Thread::Priority::high);
-}
-
-void MidiDeviceSender::OpenSinkForTests (Sink newSink)
-{
-    const std::lock_guard<std::mutex> control (controlLock);
-    CloseWhileControlling();
-
-    {
-        const std::lock_guard<std::mutex> lock (deviceLock);
         sink = std::move (newSink);
+
+        if (device != nullptr)
+            device->startBackgroundThread();
+
         generation.fetch_add (1, std::memory_order_relaxed);
     }
 

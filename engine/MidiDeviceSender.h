@@ -51,6 +51,8 @@ private:
     void run() override;
     void SendQueued();
     void CloseWhileControlling();
+    // Open and OpenSinkForTests: closes the current device, then sends to the new device or sink.
+    void OpenWith (std::unique_ptr<juce::MidiOutput> device, Sink sink);
 
     juce::AbstractFifo fifo { capacity };
     std::vector<Record> records;
