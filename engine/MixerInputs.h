@@ -31,6 +31,13 @@ public:
         inputChanges = &changes;
     }
 
+    // Ends WatchInputChanges (changes): the module notes its changes in its own word again.
+    void StopWatchingInputChanges (const std::uintptr_t& changes) noexcept
+    {
+        if (inputChanges == &changes)
+            inputChanges = &unwatchedChanges;
+    }
+
     // numSamples (> 0) steps of a mixer at once, after its BeginBlock: inputs[0..2] hold the values of
     // the ctrl, src1 and src2 inputs at every step (only the connected ones are read), outputs receives
     // the output after each step. Inputs and outputs never overlap, so the steps are independent of each

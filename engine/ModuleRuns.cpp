@@ -21,6 +21,15 @@ constexpr int firstEnvelopeSource = 1, firstSlopeSource = 9, firstLfoSource = 11
 
 static_assert (caldrinSourceCount == CaldrinPlugin::numOutputs, "a source per output of the hosted sequencer");
 
+ModuleRuns::~ModuleRuns()
+{
+    // The modules outlive their runs where the processor owns both; a ModuleRuns made on a processor's
+    // modules elsewhere must not leave them writing into it once it is gone.
+    for (MixerInputs* mixer : mixerModules)
+        if (mixer != nullptr)
+            mixer->StopWatchingInputChanges (mixerInputChanges);
+}
+
 void ModuleRuns::SetModules (const ModuleTable& tableIn)
 {
     table = &tableIn;

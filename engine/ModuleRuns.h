@@ -30,6 +30,8 @@ public:
 
     // The plan and the lanes point into this object's own rows.
     ModuleRuns() = default;
+    // The mixers it watched (see SetModules) note their input changes in their own words again.
+    ~ModuleRuns();
     ModuleRuns (const ModuleRuns&) = delete;
     ModuleRuns& operator= (const ModuleRuns&) = delete;
 
