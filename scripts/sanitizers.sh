@@ -51,6 +51,10 @@ for sanitizer in address thread; do
             run_with_display ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$hosting" \
             | tee "$log_dir/ctest-address-hosting.log"
     fi
+    # JUCE asks gsettings for the display's scale through a forked child that allocates before it
+    # execs; under a sanitizer that child can stop on an allocator lock held at the fork and spin on
+    # after its test has ended. Nothing is waiting for it: end it rather than let it eat the CPU.
+    pkill -f "$PWD/$dir/tests/olvarin_tests" 2>/dev/null || true
 done
 
 echo "--- fuzzers (${fuzz_seconds}s each)"
