@@ -1,6 +1,32 @@
 #include "engine/MidiOutTarget.h"
 
 #include <algorithm>
+#include <vector>
+
+namespace
+{
+// Text pasted from a program that writes a broken encoding can hold code points that are no
+// characters: a lone surrogate, or a number past U+10FFFF. A stored state would keep them as character
+// references that no reader takes, and refuse the whole patch with them; each becomes U+FFFD.
+juce::String WithCharactersOnly (const juce::String& text)
+{
+    const auto isCharacter = [] (juce::juce_wchar c)
+    {
+        const auto code = (juce::uint32) c;
+        return code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    };
+    std::vector<juce::juce_wchar> characters;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        characters.push_back (isCharacter (c) ? c : (juce::juce_wchar) 0xfffd);
+    }
+
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+} // namespace
 
 MidiOutTarget::MidiOutTarget()
 {
@@ -121,8 +147,9 @@ void MidiOutTarget::SetRangeMax (int value)
 
 void MidiOutTarget::SetName (const juce::String& newName)
 {
+    auto wellFormed = WithCharactersOnly (newName);
     const juce::SpinLock::ScopedLockType lock (messageSideLock);
-    name = newName;
+    name = std::move (wellFormed);
 }
 
 juce::String MidiOutTarget::GetName() const

@@ -52,6 +52,7 @@ public:
     void SetEventType (int type) noexcept { eventType.store (type, std::memory_order_relaxed); }
     int GetEventType() const noexcept { return eventType.load (std::memory_order_relaxed); }
 
+    // The output name; code points that are no characters (lone surrogates) are kept as U+FFFD.
     void SetName (const juce::String& newName);
     juce::String GetName() const;
 

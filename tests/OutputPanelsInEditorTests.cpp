@@ -157,4 +157,40 @@ TEST_F (OutputPanelsInEditor, RefreshKeepsTheLiveControllerValues)
     host.Process (64);
     EXPECT_FLOAT_EQ (*value, 100.0f / 127.0f);
 }
+// A title as the user types or pastes it into the editor comes back, with the rest of the patch, when
+// the host reopens the project. Text pasted from a program that writes a broken encoding can hold code
+// points that are no characters (a lone surrogate); such a point is kept as U+FFFD.
+TEST_F (OutputPanelsInEditor, TitlesOfAnyTextComeBackWithThePatch)
+{
+    const auto text = [] (std::initializer_list<juce::juce_wchar> characters)
+    {
+        juce::String s;
+        for (auto c : characters)
+            s += juce::String::charToString (c);
+        return s;
+    };
+    struct Case { juce::String typed, stored; };
+    const Case cases[] = {
+        { juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d e\xcc\x81"),
+          juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d E\xcc\x81") },
+        { "<a & \"b\">", "<A & \"B\">" },
+        { text ({ 'a', 0x200b, 0x9, 'b' }), text ({ 'A', 0x200b, 0x9, 'B' }) },
+        { text ({ 'a', 0xd800, 'b', 0xdfff }), text ({ 'A', 0xfffd, 'B', 0xfffd }) },
+        { text ({ 'x', 0x10ffff, 0x110000 }), text ({ 'X', 0x10ffff, 0xfffd }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        Param ("VCA2:InitalGain").setValue (0.3f);
+        Type (Child<juce::Label> (Vca (2), "title"), c.typed);
+        juce::MemoryBlock project;
+        host.processor->getStateInformation (project);
+
+        testhost::Host reopened;
+        reopened.processor->setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_EQ (reopened.processor->midiOutManager->GetTargetName (1), c.stored) << c.stored;
+        EXPECT_FLOAT_EQ (testhost::FindHostParameter (*reopened.processor, "VCA2:InitalGain")->getValue(), 0.3f)
+            << "the patch of the project with the title " << c.stored;
+    }
+}
 } // namespace
