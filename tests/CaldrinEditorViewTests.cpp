@@ -279,6 +279,33 @@ TEST_F (CaldrinLv2Views, AHostsContentScaleFillsTheSequencersPage)
     ExpectTheSequencerFillsItsPageAtHostScales();
 }
 
+// The page is as large as the sequencer's view whatever scale the user left the editor at: the size
+// at scale 1 is the view's divided by the scale, and multiplied back it could fall a hair short and
+// lose the view's last column or row of pixels (at about one editor width in seven).
+TEST_F (CaldrinViews, TheSequencersPageIsAsLargeAsItsViewAtEveryEditorScale)
+{
+    for (const int width : { 497, 512, 631, 840, 1260 })
+    {
+        auto& editor = Open();
+        editor.setSize (width, juce::roundToInt ((float) width * 718.0f / 840.0f));
+        ASSERT_EQ (editor.getWidth(), width);
+        ASSERT_TRUE (LoadFromModulePanel()) << "editor width " << width;
+        ASSERT_NE (Panel(), nullptr);
+        ASSERT_EQ (Panel()->getNumChildComponents(), 1);
+
+        const auto view = Panel()->getChildComponent (0)->getBounds();
+        EXPECT_EQ (Panel()->getLocalBounds().toString(), view.toString()) << "editor width " << width;
+        EXPECT_EQ (editor.getLocalBounds().getBottom(), Panel()->getBottom()) << "editor width " << width;
+        EXPECT_EQ (editor.getWidth(), Panel()->getWidth()) << "editor width " << width;
+
+        Unload();
+        ASSERT_FALSE (Caldrin().IsLoaded());
+        CloseEditor();
+        holder.reset();
+        DrainMessages();
+    }
+}
+
 // A host that resizes the window asks the editor's constrainer first (a VST3 host; an LV2 host's size
 // is fitted to it): the sequencer's page keeps its size, the main page its proportions.
 TEST_F (CaldrinViews, AHostsResizeKeepsTheSequencersPageAtItsSize)

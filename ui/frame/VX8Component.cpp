@@ -48,7 +48,9 @@ bool VX8Component::ShowHostedEditor (float scale, float menuHeight)
 
     parameters.SetScale (scale);
 
-    setSize ((int) (hostedBaseWidth * scale), (int) (hostedBaseHeight * scale));
+    // Rounded: the size at scale 1 came from the view's size divided by the scale, and the product can
+    // fall a hair short of the whole number it was, which cut off a row or column of pixels from the view.
+    setSize (juce::roundToInt (hostedBaseWidth * scale), juce::roundToInt (hostedBaseHeight * scale));
     setVisible (true);
 
     // Added once this panel is on screen, visible: an LV2 plug-in's editor (JUCE's hosting) takes its
@@ -62,7 +64,9 @@ bool VX8Component::ShowHostedEditor (float scale, float menuHeight)
     if (hostScaleFactor != 1.0f)
         hostedEditor->setScaleFactor (hostScaleFactor);
 
-    ownerEditor->setSize ((int) (hostedBaseWidth * scale), (int) (menuHeight * scale + hostedBaseHeight * scale));
+    // The editor ends where the page does: the page lies below the menu bar, at the whole pixel the
+    // editor places it.
+    ownerEditor->setSize (getWidth(), (int) (scale * menuHeight) + getHeight());
     return true;
 }
 
