@@ -170,7 +170,12 @@ juce::PluginDescription CaldrinPlugin::DescribeSibling() const
 
         if (IsLv2 (wrapperType))
         {
-            for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
+            // Handed over as a folder: a search path read from text splits at ';' and trims spaces, so a
+            // folder whose name holds either would not be searched.
+            juce::FileSearchPath folder;
+            folder.add (bundle.getParentDirectory());
+
+            for (const auto& uri : format->searchPathsForPlugins (folder, false, false))
                 format->findAllTypesForFile (found, uri);
         }
         else

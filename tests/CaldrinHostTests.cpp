@@ -316,6 +316,27 @@ TEST_P (CaldrinHostFormats, DeletedOnAHostThreadWhileTheMessageThreadCompletesAL
     EXPECT_TRUE (instanceThere);
 }
 
+// The plug-ins may be installed in any folder the user names; the sequencer beside them loads from it.
+TEST_P (CaldrinHostFormats, LoadsFromAFolderOfAnyName)
+{
+    const bool lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    const auto bundle = lv2 ? lv2Dir.getChildFile ("QV_Caldrin.lv2") : vst3Dir.getChildFile ("QV_Caldrin.vst3");
+    const juce::TemporaryFile parent;
+    const char* const names[] = { "Plug-ins 2", "\xc3\xbc\xc3\xb1\xc3\xad \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb9",
+                                  "Synths; Effects", "Plug-ins " };
+
+    for (const auto* name : names)
+    {
+        const auto folder = parent.getFile().getChildFile (juce::CharPointer_UTF8 (name));
+        ASSERT_TRUE (bundle.copyDirectoryTo (folder.getChildFile (bundle.getFileName()))) << name;
+
+        StandInHost standIn (GetParam(), folder);
+        EXPECT_TRUE (standIn.LoadAndWait()) << "in \"" << name << "\": " << standIn.warning.message;
+    }
+
+    parent.getFile().deleteRecursively();
+}
+
 INSTANTIATE_TEST_SUITE_P (CaldrinHost, CaldrinHostFormats,
                           ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
                           [] (const auto& test) { return test.param == juce::AudioProcessor::wrapperType_LV2 ? "LV2" : "VST3"; });
