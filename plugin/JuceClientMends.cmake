@@ -20,6 +20,8 @@
 #    them all: hosts that make and delete instances on several threads at once meet a crash or a hang.
 #  - its Linux plug-in message thread, when it stops, leaves the message manager refusing every message,
 #    also to the thread a new instance starts while the manager stays (made on another thread meanwhile).
+#  - its Standalone app, ended by a signal (Ctrl+C in its terminal, the terminal closed, a session
+#    manager's SIGTERM), quits without saving the patch for its next start or is ended outright.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
