@@ -26,9 +26,9 @@ const juce::XmlElement* FindChild (const juce::XmlElement* document, const juce:
 }
 
 // Moves the writer's child to the end of the document with its new value; an unreadable file or one
-// with another root is left as it is.
+// with another root is left as it is. True when the file now holds the value.
 template <typename SetAttribute>
-void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
+bool WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
 {
     const auto file = GetSettingsFile();
     std::unique_ptr<juce::XmlElement> document;
@@ -38,7 +38,7 @@ void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
         document = ReadDocument();
 
         if (document == nullptr)
-            return;
+            return false;
 
         if (auto* old = document->getChildByName (tag))
             document->removeChildElement (old, true);
@@ -51,7 +51,7 @@ void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
         // file left by a write that failed would be one the writers cannot read, and so keep every
         // later setting out.
         if (! file.getParentDirectory().createDirectory().wasOk())
-            return;
+            return false;
 
         document = std::make_unique<juce::XmlElement> (rootTag);
         document->createNewChildElement (tag);
@@ -63,11 +63,11 @@ void WriteChild (const juce::String& tag, SetAttribute&& setAttribute)
     // closing tags may be missing); written out tidily, such a file can grow past what the reader takes,
     // and every setting in it would be lost. Like an unreadable file, it is then left as it is.
     if (UntrustedXml::Parse (document->toString(), maxSettingsBytes) == nullptr)
-        return;
+        return false;
 
     // Written to a temporary file that then replaces the old one, so a failed write, one cut short by a
     // full disk included, leaves it intact.
-    XmlFileWriter::WriteOver (*document, file);
+    return XmlFileWriter::WriteOver (*document, file);
 }
 } // namespace
 
@@ -130,17 +130,17 @@ bool ReadExtWindowEnabled()
     return StoredNumbers::IntAttribute (FindChild (document.get(), "Caldra"), "ExtWindow", 0) == 1;
 }
 
-void WriteAudioCvEnabled (bool enabled)
+bool WriteAudioCvEnabled (bool enabled)
 {
-    WriteChild ("AudioCVState", [enabled] (juce::XmlElement& child) { child.setAttribute ("Enable", enabled ? "true" : "false"); });
+    return WriteChild ("AudioCVState", [enabled] (juce::XmlElement& child) { child.setAttribute ("Enable", enabled ? "true" : "false"); });
 }
 
-void WriteUiScale (float scale)
+bool WriteUiScale (float scale)
 {
-    WriteChild ("UiScale", [scale] (juce::XmlElement& child) { child.setAttribute ("Factor", StoredNumbers::FormatDouble ((double) scale)); });
+    return WriteChild ("UiScale", [scale] (juce::XmlElement& child) { child.setAttribute ("Factor", StoredNumbers::FormatDouble ((double) scale)); });
 }
 
-void WriteExtWindowEnabled (bool external)
+bool WriteExtWindowEnabled (bool external)
 {
-    WriteChild ("Caldra", [external] (juce::XmlElement& child) { child.setAttribute ("ExtWindow", external ? 1 : 0); });
+    return WriteChild ("Caldra", [external] (juce::XmlElement& child) { child.setAttribute ("ExtWindow", external ? 1 : 0); });
 }

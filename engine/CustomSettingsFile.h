@@ -24,6 +24,8 @@ bool ReadAudioCvEnabled();
 float ReadUiScale();
 bool ReadExtWindowEnabled();
 
-void WriteAudioCvEnabled (bool enabled);
-void WriteUiScale (float scale);
-void WriteExtWindowEnabled (bool external);
+// True when the file now holds the value; false when it could not take it (a full disk, a folder that
+// cannot be made, a file the writers leave alone).
+bool WriteAudioCvEnabled (bool enabled);
+bool WriteUiScale (float scale);
+bool WriteExtWindowEnabled (bool external);

@@ -23,6 +23,7 @@
 #include <limits>
 
 std::atomic<bool> audioCvOutputEnabled { false };
+std::atomic<bool> audioCvChoiceUnstored { false };
 
 namespace
 {
@@ -138,8 +139,10 @@ void OlvarinAudioProcessor::InitModules()
     moduleParameters = std::make_unique<ModuleParameters> (*this);
     moduleParameters->CreateParameters();
 
-    // The process-wide audio CV switch, as the settings file has it.
-    audioCvOutputEnabled.store (ReadAudioCvEnabled(), std::memory_order_relaxed);
+    // The process-wide audio CV switch, as the settings file has it (unless it holds a choice the file
+    // could not take).
+    if (! audioCvChoiceUnstored.load())
+        audioCvOutputEnabled.store (ReadAudioCvEnabled(), std::memory_order_relaxed);
 }
 
 GenericParameter* OlvarinAudioProcessor::FindParameter (const juce::String& name) const

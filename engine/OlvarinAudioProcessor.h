@@ -26,6 +26,10 @@ namespace CoreAudio { class BezierCurveWavetable; }
 // Audio CV output allowed, shared by every instance in the host process; read from the settings file
 // whenever an instance is created and switched by the audio CV settings page.
 extern std::atomic<bool> audioCvOutputEnabled;
+// Set by the settings page while the switch holds a choice that the settings file could not take (a
+// full disk, a folder that cannot be made): instances created meanwhile keep the switch as it is, rather
+// than undo the user's choice with the file's older one. Cleared when a choice is stored.
+extern std::atomic<bool> audioCvChoiceUnstored;
 
 class OlvarinAudioProcessor : public juce::AudioProcessor
 {

@@ -1,6 +1,7 @@
 // The menu bar, the overlay pages and the sequencer's module panel, headless: commands, tab
 // clicks, what they paint, what the settings page writes, and the module panel's states.
 
+#include "FileSizeLimit.h"
 #include "MenusTestSupport.h"
 #include "TempHome.h"
 
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace menustest;
 
 namespace
@@ -23,17 +26,66 @@ constexpr juce::uint32 pageColour = 0xff303336;
 constexpr juce::uint32 barColour = 0xff202121;
 constexpr juce::uint32 wordmarkColour = 0xffaddcee;
 
+// The message box open on the desktop, if any.
+juce::AlertWindow* OpenAlert()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+// Closes the open message box as its button would; says whether there was one, and its title.
+juce::String DismissAlert()
+{
+    auto* alert = OpenAlert();
+
+    if (alert == nullptr)
+        return {};
+
+    const auto title = alert->getName();
+    juce::Component::SafePointer<juce::AlertWindow> dismissed (alert);
+    alert->exitModalState (0);
+    PumpUntil ([&dismissed] { return dismissed == nullptr; }, 5000);
+    DrainMessages();
+    return title.isEmpty() ? juce::String ("(untitled)") : title;
+}
+
+// Message boxes a test left open.
+void CloseMessageBoxes()
+{
+    for (int i = 0; i < 10 && DismissAlert().isNotEmpty(); ++i)
+    {
+    }
+}
+
 class MenusUiTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        // The settings page tells of a choice the file could not take in a message box, which the
+        // virtual display's missing window manager answers with X errors.
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            IgnoreXErrors();
+
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         savedSwitch = audioCvOutputEnabled.load();
     }
 
     void TearDown() override
     {
+        CloseMessageBoxes();
+
+        // A choice stored puts the switch back and ends any choice the file could not take.
+        {
+            testhome::TempHome home;
+            AudioCVSettings page;
+            (savedSwitch ? page.GetCvEnabledButton() : page.GetCvDisabledButton()).triggerClick();
+            DrainMessages();
+        }
+
         audioCvOutputEnabled = savedSwitch;
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
@@ -370,6 +422,83 @@ TEST_F (MenusUiTest, SettingsPageLeavesAForeignFileAloneButStillSwitches)
     EXPECT_TRUE (audioCvOutputEnabled.load());
     EXPECT_EQ (overlay.Texts(), juce::StringArray ({ "audio_cv_enable", "vx8_ext_window_enable" }));
     EXPECT_TRUE (page.GetCvEnabledButton().getToggleState());
+}
+
+// A choice the settings file cannot take (the disk is full, the folder cannot be made) is not passed
+// off as stored: the user is told. The audio CV choice still holds in this host process, also for an
+// instance added later, which would otherwise take the file's value for every instance: audio CV the
+// user just turned off came back on (or the other way round). Once the file takes a choice again,
+// later instances read it as before.
+TEST_F (MenusUiTest, AChoiceTheSettingsFileCannotTakeIsReportedAndHoldsForInstancesAddedLater)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    struct Case
+    {
+        const char* what;
+        bool fileHolds;     // the audio CV choice in the file
+        bool diskFull;      // otherwise a plain file stands where the settings folder belongs
+    };
+    const Case cases[] = {
+        { "a full disk, the file holding ENABLED", true, true },
+        { "a full disk, the file holding DISABLED", false, true },
+        { "no settings folder", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        testhome::TempHome home;
+        const auto blocker = home.folder.getChildFile (".config");
+
+        if (c.diskFull)
+            WriteAudioCvEnabled (c.fileHolds);
+        else
+            ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+
+        ASSERT_EQ (ReadAudioCvEnabled(), c.fileHolds);
+        const auto first = std::make_unique<OlvarinAudioProcessor> (OlvarinAudioProcessor::Build::Instrument);
+        ASSERT_EQ (audioCvOutputEnabled.load(), c.fileHolds);
+
+        const bool chosen = ! c.fileHolds;
+        AudioCVSettings page;
+        auto& chosenButton = chosen ? page.GetCvEnabledButton() : page.GetCvDisabledButton();
+
+        {
+            std::optional<testfiles::FileSizeLimit> full;
+
+            if (c.diskFull)
+                ASSERT_TRUE (full.emplace (0).active);
+
+            chosenButton.triggerClick();
+            DrainMessages();
+            EXPECT_EQ (DismissAlert(), "AUDIO CV SETTINGS") << "the failed write was not reported";
+
+            page.GetExternalButton().triggerClick();
+            DrainMessages();
+            EXPECT_EQ (DismissAlert(), "VX8 WINDOW") << "the failed write was not reported";
+        }
+
+        EXPECT_EQ (ReadAudioCvEnabled(), c.fileHolds);
+        EXPECT_EQ (audioCvOutputEnabled.load(), chosen);
+        EXPECT_TRUE (chosenButton.getToggleState());
+
+        const auto later = std::make_unique<OlvarinAudioProcessor> (OlvarinAudioProcessor::Build::Instrument);
+        EXPECT_EQ (audioCvOutputEnabled.load(), chosen) << "an instance added later undid the choice";
+        AudioCVSettings reopened;
+        EXPECT_EQ (reopened.GetCvEnabledButton().getToggleState(), chosen) << "the page shows what is not in effect";
+
+        // The file takes the choice again: stored, and read by the next instance.
+        blocker.deleteFile();
+        chosenButton.triggerClick();
+        DrainMessages();
+        EXPECT_EQ (DismissAlert(), "");
+        ASSERT_EQ (ReadAudioCvEnabled(), chosen);
+        WriteAudioCvEnabled (c.fileHolds);
+        const auto next = std::make_unique<OlvarinAudioProcessor> (OlvarinAudioProcessor::Build::Instrument);
+        EXPECT_EQ (audioCvOutputEnabled.load(), c.fileHolds);
+    }
 }
 
 TEST_F (MenusUiTest, SettingsButtonsShowTheChosenOneAsAnAccentBlock)

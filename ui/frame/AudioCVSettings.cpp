@@ -30,6 +30,21 @@ void SetUpLabel (juce::Component& page, juce::Label& label, const juce::String& 
     label.setEditable (false, false, false);
     label.setColour (juce::Label::textColourId, juce::Colour (faintColour));
 }
+
+// Tells the user that the settings file did not take a choice, and for how long it holds. Without a
+// display (the page drawn headless) the framework cannot lay out a message box: the log has it then.
+void ReportUnstored (const juce::String& title, const juce::String& howLong)
+{
+    const auto message = "The choice cannot be stored in " + GetSettingsFile().getFullPathName() + ". " + howLong;
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        juce::Logger::writeToLog (title + ": " + message);
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+}
 } // namespace
 
 AudioCVSettings::AudioCVSettings()
@@ -61,8 +76,9 @@ AudioCVSettings::AudioCVSettings()
 
     setSize (664, 400);
 
-    // The pairs show what the file holds, which another instance may have changed meanwhile.
-    if (ReadAudioCvEnabled())
+    // The pairs show what the file holds, which another instance may have changed meanwhile; the audio
+    // CV pair shows the switch while it holds a choice the file could not take.
+    if (audioCvChoiceUnstored.load() ? audioCvOutputEnabled.load() : ReadAudioCvEnabled())
         ShowChoice (cvEnabledButton, cvDisabledButton);
     else
         ShowChoice (cvDisabledButton, cvEnabledButton);
@@ -131,16 +147,24 @@ void AudioCVSettings::buttonClicked (juce::Button* button)
     if (button == &cvEnabledButton || button == &cvDisabledButton)
     {
         const bool enable = button == &cvEnabledButton;
-        WriteAudioCvEnabled (enable);
+        const bool stored = WriteAudioCvEnabled (enable);
+        // Not stored, the choice still holds in this host process, for instances added meanwhile too.
+        audioCvChoiceUnstored = ! stored;
         audioCvOutputEnabled = enable;
         ShowChoice (enable ? cvEnabledButton : cvDisabledButton, enable ? cvDisabledButton : cvEnabledButton);
         listeners.SendTextParamChanged (this, 0, enable ? "audio_cv_enable" : "audio_cv_disable");
+
+        if (! stored)
+            ReportUnstored ("AUDIO CV SETTINGS", "It holds for this plug-in until the host quits.");
     }
     else if (button == &externalButton || button == &internalButton)
     {
         const bool external = button == &externalButton;
-        WriteExtWindowEnabled (external);
+        const bool stored = WriteExtWindowEnabled (external);
         ShowChoice (external ? externalButton : internalButton, external ? internalButton : externalButton);
         listeners.SendTextParamChanged (this, 0, external ? "vx8_ext_window_enable" : "vx8_ext_window_disable");
+
+        if (! stored)
+            ReportUnstored ("VX8 WINDOW", "It holds until this editor is closed.");
     }
 }

@@ -10,7 +10,8 @@
     The button pairs show the settings file's values when the page opens. A click writes the file,
     sets the process-wide audio CV switch (for the audio CV pair) and reports the choice to the
     listener (its MainSplashScreen): "audio_cv_enable", "audio_cv_disable", "vx8_ext_window_enable",
-    "vx8_ext_window_disable".
+    "vx8_ext_window_disable". A choice the file cannot take still holds (the audio CV switch, and the
+    pair's display, until a choice is stored) and a message box tells the user so.
 
     Message thread only; created and owned by MainSplashScreen.
 */
