@@ -12,6 +12,8 @@
 #include "engine/VcaModule.h"
 #include "engine/XFadeModule.h"
 
+#include <atomic>
+
 namespace
 {
 using Processor = OlvarinAudioProcessor;
@@ -152,20 +154,31 @@ void ModuleParameters::Dispatch (juce::AudioProcessorParameter* changed) const
     if (parameter == nullptr)
         return;
 
-    // Two threads may change one parameter at once (host automation and the interface): each reads the
-    // value after its own change, and the one that reads first may store last. So the handler runs
-    // again while the value, or the tempo it was converted with, moved under it; the last thread to
-    // store then stores what the parameter says. Bounded, since it may run on the audio thread.
+    ApplySettled (*parameter, [this, parameter] (const Timing& timing) { Apply (*parameter, timing); });
+}
+
+template <typename Handler>
+void ModuleParameters::ApplySettled (const GenericParameter& parameter, Handler&& handler) const
+{
+    // Two threads may change one parameter at once (host automation and the interface), or one reads
+    // every parameter again (prepareToPlay) while another changes one: each reads the value, and the
+    // one that reads first may store last. So the handler runs again while the value, or the tempo it
+    // was converted with, moved under it; the last thread to store then stores what the parameter
+    // says. Bounded, since it may run on the audio thread. The fences keep each thread's look after
+    // its own stores: without them a look could still miss a change whose conversion the stale store
+    // then overwrites (the two threads' stores and looks in the opposite order).
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        const float value = parameter->getValue();
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const float value = parameter.getValue();
         const auto timing = ChangeTiming();
 
-        Apply (*parameter, timing);
+        handler (timing);
 
+        std::atomic_thread_fence (std::memory_order_seq_cst);
         const auto after = ChangeTiming();
 
-        if (parameter->getValue() == value && after.bpm == timing.bpm && after.denominator == timing.denominator
+        if (parameter.getValue() == value && after.bpm == timing.bpm && after.denominator == timing.denominator
             && after.sampleRate == timing.sampleRate)
             break;
     }
@@ -226,29 +239,45 @@ void ModuleParameters::ApplyAll() const
 {
     auto& p = processor;
     const auto& slots = p.paramSlots;
-    const auto timing = ChangeTiming();
 
     // Parameter by parameter across the modules of a kind, so that each module sees its parameters in
-    // block order (a time reads the Synced switch as it stands then).
+    // block order (a time reads the Synced switch as it stands then). The interface or the host may
+    // change a parameter meanwhile (prepareToPlay need not run on the message thread), so each one is
+    // applied as a change of it is.
     for (int k = 0; k < Processor::numLfoParams; ++k)
         for (int n = 0; n < 3; ++n)
-            OnLfoParameterChanged (*p.lfos[(size_t) n], *slots[(size_t) (lfoSlotBases[n] + k)],
-                                   &slots[(size_t) lfoSlotBases[n]], p.customWaveforms);
+        {
+            const auto& changed = *slots[(size_t) (lfoSlotBases[n] + k)];
+            ApplySettled (changed, [&] (const Timing&)
+                          { OnLfoParameterChanged (*p.lfos[(size_t) n], changed, &slots[(size_t) lfoSlotBases[n]],
+                                                   p.customWaveforms); });
+        }
 
     for (int k = 0; k < Processor::numSlopeParams; ++k)
         for (int n = 0; n < 2; ++n)
-            OnDelaySlopeParameterChanged (*p.delaySlopes[(size_t) n], *slots[(size_t) (slopeSlotBases[n] + k)],
-                                          &slots[(size_t) slopeSlotBases[n]], timing);
+        {
+            const auto& changed = *slots[(size_t) (slopeSlotBases[n] + k)];
+            ApplySettled (changed, [&] (const Timing& timing)
+                          { OnDelaySlopeParameterChanged (*p.delaySlopes[(size_t) n], changed,
+                                                          &slots[(size_t) slopeSlotBases[n]], timing); });
+        }
 
     for (int k = 0; k < Processor::numEnvelopeParams; ++k)
         for (int n = 0; n < 4; ++n)
-            OnEnvelopeParameterChanged (*p.envelopes[(size_t) n], *slots[(size_t) (egSlotBases[n] + k)],
-                                        &slots[(size_t) egSlotBases[n]], timing);
+        {
+            const auto& changed = *slots[(size_t) (egSlotBases[n] + k)];
+            ApplySettled (changed, [&] (const Timing& timing)
+                          { OnEnvelopeParameterChanged (*p.envelopes[(size_t) n], changed,
+                                                        &slots[(size_t) egSlotBases[n]], timing); });
+        }
 
     for (int k = 0; k < Processor::numVcaParams; ++k)
         for (int n = 0; n < 4; ++n)
-            OnVcaParameterChanged (*p.vcas[(size_t) n], *slots[(size_t) (vcaSlotBases[n] + k)],
-                                   &slots[(size_t) vcaSlotBases[n]]);
+        {
+            const auto& changed = *slots[(size_t) (vcaSlotBases[n] + k)];
+            ApplySettled (changed, [&] (const Timing&)
+                          { OnVcaParameterChanged (*p.vcas[(size_t) n], changed, &slots[(size_t) vcaSlotBases[n]]); });
+        }
 }
 
 void ModuleParameters::RecomputeSyncedTimes() const
@@ -256,8 +285,22 @@ void ModuleParameters::RecomputeSyncedTimes() const
     auto& p = processor;
     // The block's tempo check converts with the host's tempo as it came (see KnobTimeToSamples).
     const double bpm = p.GetLastBpm(), denominator = p.GetLastTimeSigDenominator(), rate = p.GetSampleRate();
-    auto syncedSamples = [&] (const GenericParameter* knob)
-    { return KnobTimeToSamples (knob->getValue(), true, bpm, denominator, rate); };
+    // A knob turned on another thread meanwhile stores its own conversion; one read before that turn
+    // and stored after it would undo it, so each knob is converted again until it stood still (with
+    // fences as in ApplySettled).
+    auto storeSynced = [&] (const GenericParameter& knob, auto&& store)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt)
+        {
+            std::atomic_thread_fence (std::memory_order_seq_cst);
+            const float value = knob.getValue();
+            store (KnobTimeToSamples (value, true, bpm, denominator, rate));
+
+            std::atomic_thread_fence (std::memory_order_seq_cst);
+            if (knob.getValue() == value)
+                break;
+        }
+    };
 
     for (int n = 0; n < 4; ++n)
     {
@@ -266,9 +309,9 @@ void ModuleParameters::RecomputeSyncedTimes() const
         if (slots[Processor::egSynced]->GetIntegerValue() != 0)
         {
             auto& envelope = *p.envelopes[(size_t) n];
-            envelope.SetAttackSamples (syncedSamples (slots[Processor::egAttack]));
-            envelope.SetDecaySamples (syncedSamples (slots[Processor::egDecay]));
-            envelope.SetReleaseSamples (syncedSamples (slots[Processor::egRelease]));
+            storeSynced (*slots[Processor::egAttack], [&] (double t) { envelope.SetAttackSamples (t); });
+            storeSynced (*slots[Processor::egDecay], [&] (double t) { envelope.SetDecaySamples (t); });
+            storeSynced (*slots[Processor::egRelease], [&] (double t) { envelope.SetReleaseSamples (t); });
         }
     }
 
@@ -277,7 +320,10 @@ void ModuleParameters::RecomputeSyncedTimes() const
         auto* const* slots = &p.paramSlots[(size_t) slopeSlotBases[n]];
 
         if (slots[Processor::slopeSyncMode]->GetIntegerValue() != 0)
-            p.delaySlopes[(size_t) n]->SetTimeSamples (syncedSamples (slots[Processor::slopeTime]));
+        {
+            auto& slope = *p.delaySlopes[(size_t) n];
+            storeSynced (*slots[Processor::slopeTime], [&] (double t) { slope.SetTimeSamples (t); });
+        }
     }
 }
 

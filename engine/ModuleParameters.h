@@ -71,6 +71,9 @@ private:
     Timing ChangeTiming() const noexcept;
     // One run of the handler of the module the parameter belongs to.
     void Apply (GenericParameter& changed, const Timing&) const;
+    // Runs handler (Timing) until neither the parameter's value nor the change timing moved over a run.
+    template <typename Handler>
+    void ApplySettled (const GenericParameter& parameter, Handler&& handler) const;
 
     OlvarinAudioProcessor& processor;
 };

@@ -11,6 +11,7 @@
 #include "engine/LfoModule.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -93,5 +94,120 @@ TEST (TwoWriters, DerivedSettingsFollowTheFinalParameterValues)
         EXPECT_EQ (processor.lfos[n]->GetRateSettings().cycleBars, fresh.processor->lfos[n]->GetRateSettings().cycleBars)
             << "LFO" << n + 1;
     EXPECT_EQ (processor.lfos[2]->GetRateSettings().hz, fresh.processor->lfos[2]->GetRateSettings().hz);
+}
+
+// Everything the modules derived at their last block from the time and rate knobs: the cycle of every
+// LFO, and the rate in hertz of the free one (see above).
+struct Derived
+{
+    std::array<EnvelopeGenerator::BlockSettings, 4> envelopes;
+    std::array<DelaySlopeModule::BlockSettings, 2> slopes;
+    std::array<double, 3> lfoCycles;
+    double freeLfoHz;
+
+    explicit Derived (const OlvarinAudioProcessor& p) : freeLfoHz (p.lfos[2]->GetRateSettings().hz)
+    {
+        for (size_t n = 0; n < 4; ++n)
+            envelopes[n] = p.envelopes[n]->GetBlockSettings();
+        for (size_t n = 0; n < 2; ++n)
+            slopes[n] = p.delaySlopes[n]->GetBlockSettings();
+        for (size_t n = 0; n < 3; ++n)
+            lfoCycles[n] = p.lfos[n]->GetRateSettings().cycleBars;
+    }
+
+    bool operator== (const Derived& o) const
+    {
+        return envelopes == o.envelopes && slopes == o.slopes && lfoCycles == o.lfoCycles && freeLfoHz == o.freeLfoHz;
+    }
+};
+
+// prepareToPlay (which a host may call on a thread of its own) and every tempo change convert the time
+// knobs again while the interface may be turning them. A conversion that read a knob before its turn
+// must not be stored over the turn's own: the modules end up with what the final values give.
+TEST (TwoWriters, KnobsTurnedWhileTheTimesAreConvertedAgainKeepTheirTurn)
+{
+    const char* const knobs[] = { "EG1:Attack", "EG1:Decay", "EG1:Release", "EG2:Attack", "EG2:Decay", "EG2:Release",
+                                  "DelaySlope1:Time", "DelaySlope2:Time", "LFO1:Rate", "LFO3:Rate" };
+
+    struct Case
+    {
+        const char* name;
+        // One round of conversions on the other thread; it leaves the tempo at the test host's.
+        std::function<void (testhost::Host&)> convert;
+    };
+
+    const Case cases[] = {
+        { "the host prepares again", [] (testhost::Host& host)
+          { host.processor->prepareToPlay (host.sampleRate, host.blockSize); } },
+        { "the tempo changes", [] (testhost::Host& host)
+          {
+              juce::AudioBuffer<float> buffer (host.processor->getTotalNumOutputChannels(), host.blockSize);
+              juce::MidiBuffer midi;
+              testhost::TestPlayHead playHead;
+              host.processor->setPlayHead (&playHead);
+
+              for (const double bpm : { 90.0, host.playHead.bpm })
+              {
+                  playHead.bpm = bpm;
+                  host.processor->processBlock (buffer, midi);
+              }
+
+              host.processor->setPlayHead (&host.playHead);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testhost::Host host (OlvarinAudioProcessor::Build::Instrument, 48000.0, 64);
+        Prepare (host);
+        host.Set ("EG2:Synced", 1.0f);
+        host.Set ("DelaySlope2:SyncMode", 1.0f);
+        // The modes and switches take effect with the next conversion.
+        host.processor->prepareToPlay (host.sampleRate, host.blockSize);
+
+        // The other thread converts over and over while `converting` holds.
+        std::atomic<bool> converting { false }, idle { true }, done { false };
+        std::thread other ([&]
+        {
+            while (! done.load())
+            {
+                idle = ! converting.load();
+
+                if (idle)
+                    std::this_thread::yield();
+                else
+                    c.convert (host);
+            }
+        });
+
+        juce::Random random (5);
+        int stale = 0;
+
+        for (int burst = 0; burst < 200 && stale == 0; ++burst)
+        {
+            converting = true;
+            while (idle.load())
+                std::this_thread::yield();
+
+            for (int i = 0; i < 200; ++i)
+                host.Set (knobs[random.nextInt ((int) std::size (knobs))], random.nextFloat());
+
+            converting = false;
+            while (! idle.load())
+                std::this_thread::yield();
+
+            // What the modules took, against a conversion of the final values alone.
+            host.Process (64);
+            const Derived taken (*host.processor);
+            host.processor->prepareToPlay (host.sampleRate, host.blockSize);
+            host.Process (64);
+            stale += taken == Derived (*host.processor) ? 0 : 1;
+        }
+
+        done = true;
+        other.join();
+        EXPECT_EQ (stale, 0);
+    }
 }
 } // namespace
