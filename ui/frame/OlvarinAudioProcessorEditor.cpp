@@ -84,6 +84,14 @@ OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor*
     menuBar->SetMenuWidth (baseWidth);
     mainPanel->AddListener (this);
 
+    // The keyboard rests with the editor, which uses no key, unless the user picks a control that
+    // takes keys. Otherwise the framework hands it to the first box or switch near a click (or in the
+    // whole editor when the window gains focus), where Return or an arrow key changes a setting the
+    // user never touched instead of reaching the host.
+    setWantsKeyboardFocus (true);
+    mainPanel->addMouseListener (this, true);
+    menuBar->addMouseListener (this, true);
+
     versionLabel->setText ("V" + pluginVersion, juce::dontSendNotification);
     versionLabel->setFont (juce::Font ("Bitstream_Mono", 9.0f, juce::Font::plain));
 
@@ -250,6 +258,20 @@ void OlvarinAudioProcessorEditor::resized()
 
     if (hostedPanel != nullptr)
         hostedPanel->setTopLeftPosition (0, (int) (currentScale * menuBarHeight));
+}
+
+void OlvarinAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.originalComponent;
+    auto* focused = getCurrentlyFocusedComponent();
+
+    // The control pressed (or the one holding it) took the keyboard: it is the user's choice.
+    if (focused == nullptr || focused == pressed || focused->isParentOf (pressed) || pressed->isParentOf (focused))
+        return;
+
+    // Anything else holding the keyboard now was handed it by the framework or kept it from an
+    // earlier click: a press on a knob or on the background leaves no control with the keys.
+    grabKeyboardFocus();
 }
 
 void OlvarinAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)

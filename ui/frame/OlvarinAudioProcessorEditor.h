@@ -48,6 +48,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Heard for every press on the main panel and the menu bar, after the pressed component's own. */
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;

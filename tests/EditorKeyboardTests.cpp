@@ -1,0 +1,167 @@
+// Where the keyboard goes in the editor, driven by real X events (xdotool's clicks and key strokes
+// through the X server, as a musician's): a key the editor does not use must change nothing in the
+// patch, so that the host may have it; a control the user picked keeps the keys it takes.
+// Runs alone (tests/CMakeLists.txt): another test's window on the shared display would take the
+// pointer or the keyboard meanwhile.
+
+#include "EditorTestSupport.h"
+#include "MessageLoop.h"
+#include "TestDisplay.h"
+
+#include <cstdlib>
+
+using editortest::EditorFixture;
+
+namespace
+{
+bool HasXdotool()
+{
+    return std::system ("command -v xdotool > /dev/null 2>&1") == 0;
+}
+
+void Xdotool (const juce::String& arguments)
+{
+    ASSERT_EQ (std::system (("xdotool " + arguments).toRawUTF8()), 0) << arguments;
+}
+
+juce::Component* FirstShown (juce::Component& panel, const std::function<bool (juce::Component&)>& wanted)
+{
+    for (auto* child : panel.getChildren())
+        if (child->isVisible() && wanted (*child))
+            return child;
+
+    return nullptr;
+}
+
+// The component and the first of its parents with an ID ("new combo box in lfoPanel1").
+juce::String Describe (const juce::Component* c)
+{
+    if (c == nullptr)
+        return "nobody";
+
+    auto* panel = c->getParentComponent();
+    while (panel != nullptr && panel->getComponentID().isEmpty())
+        panel = panel->getParentComponent();
+
+    return c->getName() + (panel != nullptr ? " in " + panel->getComponentID() : juce::String());
+}
+
+bool IsKnob (juce::Component& c) { return dynamic_cast<juce::Slider*> (&c) != nullptr; }
+
+// Counts what reaches the editor: the presses it hears for its children, the keys nobody used.
+struct Witness : juce::MouseListener, juce::KeyListener
+{
+    void mouseUp (const juce::MouseEvent&) override { ++releases; }
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override { ++unusedKeys; return false; }
+
+    int releases = 0;
+    int unusedKeys = 0;
+};
+} // namespace
+
+// A press on a knob, the routing view or the menu bar's empty part takes no keys; before, the framework
+// handed the keyboard to the nearest box or switch (LFO1's mode box for LFO1's rate knob, an envelope's
+// curve switch), or a switch pressed earlier kept it, and an arrow key or Return changed that setting.
+TEST_F (EditorFixture, KeysAfterAPressOnWhatTakesNoKeysChangeNothing)
+{
+    if (! testdisplay::HasDisplay() || ! HasXdotool())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    auto& editor = OpenEditor();
+    editor.setTopLeftPosition (0, 0);
+    editor.setVisible (true);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    testloop::PumpMessages (300);
+
+    Witness witness;
+    editor.GetContentComponent()->addMouseListener (&witness, true);
+    editor.addKeyListener (&witness);
+
+    auto state = [this]
+    {
+        juce::MemoryBlock block;
+        host.processor->getStateInformation (block);
+        return block;
+    };
+
+    auto press = [&] (juce::Component& target, juce::Point<int> at)
+    {
+        const auto p = editor.getLocalPoint (&target, at) + editor.getScreenPosition();
+        const int before = witness.releases;
+        Xdotool ("mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1");
+        ASSERT_TRUE (testloop::PumpUntil ([&] { return witness.releases > before; }, 10000));
+    };
+
+    auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre(); };
+
+    const char* const keys[] = { "Up", "Down", "Left", "Right", "Return" };
+
+    struct Case
+    {
+        const char* what;
+        const char* panel;
+        std::function<juce::Component* (juce::Component&)> find;
+        const char* pressedBefore; // a VCA1 control pressed first, which takes the keyboard then
+    };
+
+    auto knob = [] (juce::Component& panel) { return FirstShown (panel, IsKnob); };
+    auto itself = [] (juce::Component& panel) { return &panel; };
+
+    const Case cases[] = {
+        { "LFO1's rate knob", "lfoPanel1", knob, nullptr },
+        { "EG1's first knob", "egPanel1", knob, nullptr },
+        { "slope 1's knob", "slopePanel1", knob, nullptr },
+        { "VCA1's gain knob", "vcaPanel1", knob, nullptr },
+        { "the routing view", "routingView", itself, nullptr },
+        { "the crossfader's knob after VCA1's output switch", "xfadePanel", knob, "power" },
+        { "LFO3's rate knob after VCA1's output switch", "lfoPanel3", knob, "power" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.pressedBefore != nullptr)
+        {
+            auto* first = PanelChild ("vcaPanel1")->findChildWithID (c.pressedBefore);
+            ASSERT_NE (first, nullptr);
+            press (*first, centre (*first));
+            ASSERT_TRUE (first->hasKeyboardFocus (false));
+        }
+
+        auto* panel = PanelChild (c.panel);
+        ASSERT_NE (panel, nullptr);
+        auto* target = c.find (*panel);
+        ASSERT_NE (target, nullptr);
+
+        const auto before = state();
+        const int unusedBefore = witness.unusedKeys;
+        press (*target, centre (*target));
+
+        Xdotool ("key " + juce::StringArray (keys, (int) std::size (keys)).joinIntoString (" "));
+
+        // Every key reaches the editor unused, in order; none on the way changed a setting or opened a menu.
+        EXPECT_TRUE (testloop::PumpUntil ([&] { return witness.unusedKeys - unusedBefore == (int) std::size (keys); }, 5000))
+            << (witness.unusedKeys - unusedBefore) << " of " << std::size (keys) << " keys reached the editor unused; "
+            << "the keyboard is with " << Describe (juce::Component::getCurrentlyFocusedComponent());
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+        testloop::DrainMessages();
+        EXPECT_TRUE (state() == before);
+    }
+
+    // A switch the user pressed keeps the keys it takes: Return switches VCA1's output back.
+    {
+        auto* outputSwitch = PanelChild ("vcaPanel1")->findChildWithID ("power");
+        ASSERT_NE (outputSwitch, nullptr);
+        const auto before = state();
+        press (*outputSwitch, centre (*outputSwitch));
+        ASSERT_FALSE (state() == before);
+        Xdotool ("key Return");
+        EXPECT_TRUE (testloop::PumpUntil ([&] { return state() == before; }, 5000));
+    }
+
+    Xdotool ("mousemove 2000 2000");
+    editor.removeKeyListener (&witness);
+    editor.GetContentComponent()->removeMouseListener (&witness);
+    editor.removeFromDesktop();
+}
