@@ -1,6 +1,7 @@
 // The built Standalone app as a musician runs it: started on the test's X display with a home folder
-// of its own, changed with real clicks, then ended. The app keeps the patch for its next start in
-// "~/.config/<name>.settings" (filterState).
+// of its own, changed with real clicks and drags, ended and started again. The app keeps the patch for
+// its next start in "~/.config/<name>.settings" (filterState), the editor's scale in the settings file
+// shared by every instance.
 
 #include "TempHome.h"
 
@@ -79,6 +80,17 @@ public:
         }
 
         return {};
+    }
+
+    // The window's place and size on the screen.
+    static juce::Rectangle<int> Geometry (const juce::String& window)
+    {
+        juce::StringPairArray values;
+
+        for (const auto& line : juce::StringArray::fromLines (XdoTool ({ "getwindowgeometry", "--shell", window })))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+        return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
     }
 
     // The app's wait status once it has ended, or nothing after timeoutMs.
@@ -190,4 +202,79 @@ INSTANTIATE_TEST_SUITE_P (Signals, StandaloneApp,
                                              EndingSignal { SIGHUP, "Hangup", "the closed terminal" }),
                           [] (const auto& test) { return std::string (test.param.name); });
 
+// Where a drag that resizes the app's window starts, relative to the window (the editor lies 4 pixels
+// in from the left, below the 30-pixel title bar), and how far it goes.
+struct ResizeDrag
+{
+    const char* name;
+    const char* grip;
+    bool fromRightEdge, fromBottomEdge;
+    juce::Point<int> inEditor;
+    juce::Point<int> distance;
+};
+
+void PrintTo (const ResizeDrag& drag, std::ostream* out)
+{
+    *out << drag.grip;
+}
+
+class StandaloneAppResize : public ::testing::TestWithParam<ResizeDrag>
+{
+};
+
+// A musician who made the app's window larger, by the editor's corner or by the window's own border,
+// finds it at that size at the next start.
+TEST_P (StandaloneAppResize, TheNextStartOpensAtTheSizeTheWindowWasLeftAt)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no Standalone apps";
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    if (XdoTool ({ "version" }).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+
+    const testhome::TempHome home;
+    const auto& drag = GetParam();
+    juce::Rectangle<int> grown;
+
+    {
+        RunningApp app (standaloneDir.getChildFile ("Olvarin7391"));
+        const auto window = app.WaitForWindow();
+        ASSERT_TRUE (window.isNotEmpty()) << "the app showed no window";
+
+        const auto before = RunningApp::Geometry (window);
+        const auto start = juce::Point<int> (drag.fromRightEdge ? before.getWidth() - 2 : 4 + drag.inEditor.x,
+                                             drag.fromBottomEdge ? before.getHeight() - 2
+                                                                 : drag.fromRightEdge ? before.getHeight() / 2 : 30 + drag.inEditor.y);
+        XdoTool ({ "mousemove", "--window", window, juce::String (start.x), juce::String (start.y), "mousedown", "1" });
+
+        for (int step = 1; step <= 6; ++step)
+        {
+            const auto to = start + drag.distance * step / 6;
+            XdoTool ({ "mousemove", "--window", window, juce::String (to.x), juce::String (to.y) });
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        XdoTool ({ "mouseup", "1" });
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+
+        grown = RunningApp::Geometry (window);
+        ASSERT_GT (grown.getWidth(), before.getWidth() + 40) << "the drag did not grow the window";
+    }
+
+    RunningApp again (standaloneDir.getChildFile ("Olvarin7391"));
+    const auto window = again.WaitForWindow();
+    ASSERT_TRUE (window.isNotEmpty()) << "the app showed no window at its next start";
+    const auto reopened = RunningApp::Geometry (window);
+    EXPECT_NEAR (reopened.getWidth(), grown.getWidth(), 1);
+    EXPECT_NEAR (reopened.getHeight(), grown.getHeight(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Grips, StandaloneAppResize,
+                          ::testing::Values (ResizeDrag { "EditorCorner", "the editor's corner resizer", false, false, { 834, 712 }, { 90, 77 } },
+                                             ResizeDrag { "WindowCorner", "the window's bottom-right corner", true, true, {}, { 90, 77 } },
+                                             ResizeDrag { "WindowRightEdge", "the window's right edge", true, false, {}, { 90, 0 } }),
+                          [] (const auto& test) { return std::string (test.param.name); });
 } // namespace

@@ -251,8 +251,15 @@ void OlvarinAudioProcessorEditor::resized()
         // The width alone decides the scale; a host that squeezes the view to nothing keeps the last one.
         if (getWidth() > 0)
         {
+            const auto previousScale = currentScale;
             currentScale = (float) getWidth() / baseWidth;
             contentComponent->setTransform (juce::AffineTransform::scale (currentScale));
+
+            // The Standalone app's window is resized by its own border too: the scale the user leaves
+            // it at is kept like the corner resizer's, once the mouse is let go (timerCallback).
+            if (currentScale != previousScale && processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone
+                && juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+                scaleLeftByWindow = true;
         }
     }
 
@@ -279,6 +286,7 @@ void OlvarinAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     if (e.eventComponent != resizer.get())
         return;
 
+    scaleLeftByWindow = false;
     WriteUiScale (currentScale);
     SendScaleToHostedViews();
 }
@@ -306,6 +314,13 @@ void OlvarinAudioProcessorEditor::timerCallback()
 
         if (! extWindowMode)
             menuBar->SetSeqTabAvailable (true);
+    }
+
+    if (scaleLeftByWindow && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        scaleLeftByWindow = false;
+        WriteUiScale (currentScale);
+        SendScaleToHostedViews();
     }
 
     CheckHostedLoadFailed();

@@ -19,13 +19,14 @@ class VX8Window;
 /** The plug-in's editor: one fixed design of 840 x 718 pixels inside the content component
     "mainRescaleComp", shown at any scale of at least 0.5 by one affine transform on that component.
     The corner resizer changes the scale within the display's user area; the chosen scale is stored
-    in the settings file for every instance.
+    in the settings file for every instance. In the Standalone app the window's own border does the
+    same.
 
     It owns the look-and-feel, the backdrop, the main panel, the menu bar, the version label, the
     overlay page when one is open and the hosted sequencer's editor in its panel or window. It is the
     top listener of the interface: the text commands of the menu bar, the overlay and the main panel
-    end here. Its 40 ms timer notices a sequencer loaded by a state restore and runs the main panel's
-    refresh pass.
+    end here. Its 40 ms timer notices a sequencer loaded by a state restore, stores a scale left by
+    the Standalone app's window border and runs the main panel's refresh pass.
 
     Threads: everything here, construction and destruction included, runs on the message thread.
     Asynchronous completions (the sequencer's load) reach it only through a SafePointer, so they are
@@ -106,6 +107,9 @@ private:
     std::unique_ptr<juce::ResizableCornerComponent> resizer;
     juce::ComponentBoundsConstrainer constrainer;
     float currentScale = 1.0f;
+    // In the Standalone app: its window's border changed the scale while the mouse was held; the
+    // scale is stored once the mouse is let go.
+    bool scaleLeftByWindow = false;
     // The host's content scale last passed to setScaleFactor.
     float hostScaleFactor = 1.0f;
     CaldrinPlugin* noticedHost = nullptr;
