@@ -6,8 +6,8 @@
 # terminal's SIGHUP ends it outright. The patch played since the last close of the window was lost.
 # This watcher takes SIGINT, SIGTERM and SIGHUP (one ignored by whoever started the app stays
 # ignored): the signal handler only writes a byte to a pipe, the message thread reads it and asks the
-# app to quit as its close button does (part 2). A second signal of the same kind ends the app at
-# once, as before, should it hang on the way out.
+# app to quit as its close button does (13-standalone-quit-signals-save.cmake). A second signal of the
+# same kind ends the app at once, as before, should it hang on the way out.
 set(mend_file "Standalone/juce_StandaloneFilterApp.cpp")
 set(mend_what "the Standalone app quits by a signal the way it quits by its window")
 set(mend_old [==[

@@ -1,6 +1,6 @@
-# Standalone app (2 of 2): the app watches for the signals of part 1 while its window is open, and
-# answers one as it answers the system's request to quit: the patch is saved, open dialogs are
-# dismissed, and the app quits, storing its settings on the way out.
+# Standalone app (2 of 2): the app watches for the signals of 12-standalone-quit-signals-watch.cmake
+# while its window is open, and answers one as it answers the system's request to quit: the patch is
+# saved, open dialogs are dismissed, and the app quits, storing its settings on the way out.
 set(mend_file "Standalone/juce_StandaloneFilterApp.cpp")
 set(mend_what "the Standalone app saves its patch when a signal ends it")
 set(mend_old [==[
