@@ -7,7 +7,9 @@
 #include "EditorTestSupport.h"
 #include "MessageLoop.h"
 #include "TestDisplay.h"
+#include "XHostWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using editortest::EditorFixture;
@@ -162,6 +164,92 @@ TEST_F (EditorFixture, KeysAfterAPressOnWhatTakesNoKeysChangeNothing)
 
     Xdotool ("mousemove 2000 2000");
     editor.removeKeyListener (&witness);
+    editor.GetContentComponent()->removeMouseListener (&witness);
+    editor.removeFromDesktop();
+}
+
+// On Linux the editor is an X window inside the host's: after a click in it the keys go to it. A key
+// the editor does not use (the space bar after a knob was turned, Ctrl+S) must go on to the host's
+// window, release after press, as it does by itself on macOS; before, the framework dropped it and the
+// host's transport and shortcuts stopped working until the user clicked back into the host. Keys a
+// text field takes stay in the field.
+TEST_F (EditorFixture, KeysTheEditorDoesNotUseGoOnToTheHostsWindow)
+{
+    if (! testdisplay::HasDisplay() || ! HasXdotool())
+        GTEST_SKIP() << "needs an X display and xdotool";
+
+    XHostWindow hostWindow (900, 760);
+    ASSERT_TRUE (hostWindow.IsOpen());
+
+    auto& editor = OpenEditor();
+    editor.setTopLeftPosition (0, 0);
+    editor.setVisible (true);
+    editor.addToDesktop (0, hostWindow.NativeHandle());
+    testloop::PumpMessages (300);
+
+    Witness witness;
+    editor.GetContentComponent()->addMouseListener (&witness, true);
+
+    auto* title = dynamic_cast<juce::Label*> (PanelChild ("vcaPanel1")->findChildWithID ("title"));
+    ASSERT_NE (title, nullptr);
+
+    using Events = std::vector<std::string>;
+    const Events spaceBar { "press space", "release space" };
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* pressed; // nothing: no press before the keys
+        const char* keys;
+        Events reachingTheHost;
+    };
+
+    const Case cases[] = {
+        { "space after a knob", FirstShown (*PanelChild ("lfoPanel1"), IsKnob), "space", spaceBar },
+        { "Ctrl+S after a knob", nullptr, "ctrl+s", { "press Control_L", "press s", "release s", "release Control_L" } },
+        { "space and Return typed into VCA1's title", title, "space Return", {} },
+        { "space after the title took its text", nullptr, "space", spaceBar },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.pressed != nullptr)
+        {
+            const auto p = editor.getLocalPoint (c.pressed, juce::Point<int> (10, 5)) + editor.getScreenPosition();
+            const int before = witness.releases;
+            Xdotool ("mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1");
+            ASSERT_TRUE (testloop::PumpUntil ([&] { return witness.releases > before; }, 10000));
+        }
+
+        Xdotool (juce::String ("key ") + c.keys);
+
+        // The host's events are all there once the editor has handled the last key: its release is
+        // the last event the editor reads.
+        Events reached;
+        testloop::PumpUntil ([&]
+        {
+            for (auto& e : hostWindow.TakeKeyEvents())
+                reached.push_back (e);
+
+            return reached.size() >= c.reachingTheHost.size() && ! title->isBeingEdited()
+                && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey)
+                && ! juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::spaceKey);
+        }, 5000);
+        testloop::PumpMessages (100);
+
+        for (auto& e : hostWindow.TakeKeyEvents())
+            reached.push_back (e);
+
+        // xdotool releases a chord's keys in an order of its own.
+        auto expected = c.reachingTheHost;
+        std::sort (reached.begin(), reached.end());
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (reached, expected);
+    }
+
+    Xdotool ("mousemove 2000 2000");
     editor.GetContentComponent()->removeMouseListener (&witness);
     editor.removeFromDesktop();
 }
