@@ -9,12 +9,20 @@ void MidiInModule::NoteOn (const juce::MidiMessage& message) noexcept
 {
     velocity = message.getFloatVelocity();
     heldNote = message.getNoteNumber();
+    heldBeforeRestart = false;
 }
 
 void MidiInModule::ClearNote() noexcept
 {
     heldNote = -1;
     velocity = 0.0f;
+    heldBeforeRestart = false;
+}
+
+void MidiInModule::TakeHostRestart() noexcept
+{
+    if (restartPending.load (relaxed) && restartPending.exchange (false, std::memory_order_acquire))
+        heldBeforeRestart = HasHeldNote();
 }
 
 void MidiInModule::SetCcValue (int value, int which) noexcept

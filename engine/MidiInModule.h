@@ -29,6 +29,16 @@ public:
     void SetCcValue (int value, int which) noexcept;
     // Applies the value resets asked for by SetCcNumber since the last call.
     void ApplyPendingResets() noexcept;
+    // Takes a restart marked by MarkHostRestart: the note held now was held before it.
+    void TakeHostRestart() noexcept;
+    // Whether the held note was held before the host last stopped processing and started again. Its key
+    // may have gone up meanwhile, and that note-off never arrives: such a note does not keep a new one
+    // from starting, as the first note otherwise does.
+    bool IsHeldNoteFromBeforeRestart() const noexcept { return heldBeforeRestart; }
+
+    // Any thread: the host prepares to process again after a stop (prepareToPlay); taken by the next
+    // block.
+    void MarkHostRestart() noexcept { restartPending.store (true, std::memory_order_release); }
 
     // Any thread: choosing a new controller number also resets its value to 0.
     void SetCcNumber (int number, int which) noexcept;
@@ -45,6 +55,8 @@ private:
     float velocity = 0.0f;
     std::array<float, numControllers> ccValues {};
     int heldNote = -1;
+    bool heldBeforeRestart = false;
+    std::atomic<bool> restartPending { false };
     std::array<std::atomic<int>, numControllers> ccNumbers { { { 1 }, { 2 } } };
     std::array<std::atomic<bool>, numControllers> resetPending { { { false }, { false } } };
 };

@@ -218,6 +218,9 @@ void OlvarinAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
 {
     sampleRate.store (newSampleRate, std::memory_order_relaxed);
     blockSize.store (maximumBlockSize, std::memory_order_relaxed);
+    // The host starts processing again (re-activation, a new rate or block size): a key released while
+    // it stood still sent the plug-in no note-off.
+    midiIn->MarkHostRestart();
 
     for (auto* lfo : lfos)
         lfo->SetSampleRate (newSampleRate);
@@ -286,6 +289,7 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     ClearCvBuses (buffer, cvChannels);
     // A controller number chosen on another thread clears its value here, on the thread that owns it.
     midiIn->ApplyPendingResets();
+    midiIn->TakeHostRestart();
 
     if (numSamples > 0)
     {
@@ -547,8 +551,9 @@ void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage&
 
     if (message.isNoteOn())
     {
-        // First note wins: later notes are ignored until it is released.
-        if (midiIn.HasHeldNote())
+        // First note wins: later notes are ignored until it is released, or until the host stopped and
+        // started processing again, whose stop may have swallowed its note-off.
+        if (midiIn.HasHeldNote() && ! midiIn.IsHeldNoteFromBeforeRestart())
             return;
 
         midiIn.NoteOn (message);

@@ -6,6 +6,8 @@
 #include "engine/ScopeBuffer.h"
 #include "engine/VcaModule.h"
 
+#include <functional>
+
 using Build = OlvarinAudioProcessor::Build;
 
 namespace
@@ -169,6 +171,39 @@ TEST (ProcessorSpine, AKeyReleasedWhileTheHostBypassesThePlugInIsReleased)
     host.Process (32, { { 0, juce::MidiMessage::noteOn (1, 64, 0.5f) } });
     EXPECT_EQ (host.processor->midiIn->GetHeldNote(), 64);
     EXPECT_EQ (host.processor->eg1->GetState(), EnvelopeGenerator::attack);
+}
+
+TEST (ProcessorSpine, ANoteHeldWhenTheHostStoppedProcessingGivesWayToTheNextNote)
+{
+    // A host that stops processing and prepares again (re-activation, a new sample rate or block size,
+    // the Standalone app's new audio settings) delivers no note-off for a key that went up meanwhile.
+    // The note held from before keeps sounding, but the next note takes over and starts the envelopes.
+    struct Restart
+    {
+        const char* name;
+        std::function<void (OlvarinAudioProcessor&)> run;
+    };
+    const Restart restarts[] = {
+        { "released and prepared again", [] (OlvarinAudioProcessor& p) { p.releaseResources(); p.prepareToPlay (48000.0, 512); } },
+        { "prepared at a new rate", [] (OlvarinAudioProcessor& p) { p.prepareToPlay (96000.0, 256); } },
+    };
+
+    for (const auto& restart : restarts)
+    {
+        SCOPED_TRACE (restart.name);
+        testhost::Host host;
+        host.Process (32, { { 3, juce::MidiMessage::noteOn (1, 60, 0.5f) } });
+        ASSERT_EQ (host.processor->midiIn->GetHeldNote(), 60);
+
+        restart.run (*host.processor);
+        host.Process (32, { { 4, juce::MidiMessage::noteOn (1, 62, 0.5f) } });
+        EXPECT_EQ (host.processor->midiIn->GetHeldNote(), 62);
+        EXPECT_EQ (host.processor->eg1->GetState(), EnvelopeGenerator::attack);
+
+        host.Process (32, { { 4, juce::MidiMessage::noteOff (1, 62) } });
+        EXPECT_FALSE (host.processor->midiIn->HasHeldNote());
+        EXPECT_EQ (host.processor->eg1->GetState(), EnvelopeGenerator::release);
+    }
 }
 
 TEST (ProcessorSpine, OutputChannelsWithoutInputStartSilentEveryBlock)
