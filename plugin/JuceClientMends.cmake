@@ -24,6 +24,8 @@
 #    manager's SIGTERM), quits without saving the patch for its next start or is ended outright.
 #  - its X11 windows (juce_gui_basics) drop every key the editor does not use: inside a host's window,
 #    after a click in the editor, the host's space bar and other shortcuts stop working.
+#  - its LV2 wrapper sizes the state it restores from the byte count written before the state's text:
+#    a session whose count was damaged (negative, or past an int) threw out of the host's restore.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

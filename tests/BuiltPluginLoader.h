@@ -74,8 +74,9 @@ inline juce::MemoryBlock AsVst3HostState (const juce::MemoryBlock& pluginState)
 }
 
 // JUCE's LV2 hosting keeps a plug-in's state as Turtle, in which JUCE's LV2 plug-ins store their blob
-// as one string property: the saved document of a fresh instance with that string replaced.
-inline juce::MemoryBlock AsLv2HostState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
+// as one string property, in the framework's memory-block text form: the saved document of a fresh
+// instance with that string replaced by text.
+inline juce::MemoryBlock AsLv2HostStateText (juce::AudioPluginInstance& plugin, const juce::String& text)
 {
     juce::MemoryBlock saved;
     plugin.getStateInformation (saved);
@@ -87,7 +88,12 @@ inline juce::MemoryBlock AsLv2HostState (juce::AudioPluginInstance& plugin, cons
     if (property < 0 || open < 0 || close < 0)
         return {};
 
-    const auto replaced = turtle.replaceSection (open + 1, close - open - 1, pluginState.toBase64Encoding());
+    const auto replaced = turtle.replaceSection (open + 1, close - open - 1, text);
     return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+}
+
+inline juce::MemoryBlock AsLv2HostState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
+{
+    return AsLv2HostStateText (plugin, pluginState.toBase64Encoding());
 }
 } // namespace builtplugin

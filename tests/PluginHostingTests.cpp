@@ -161,6 +161,43 @@ TEST_P (PluginHosting, ARestoredStateShowsItsValuesToTheHost)
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHosting, ::testing::Values ("VST3", "LV2"));
 
+// A session or preset file whose LV2 state string was damaged in its byte count: the count was taken as
+// it stood, and a negative one threw out of the host's restore, ending the host. The state is refused
+// and the patch the user has stays.
+TEST (PluginHostingLv2, AStateStringWithADamagedCountIsRefusedAndThePatchStays)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    const char* const damaged[] = {
+        "-1.AAAA",           // negative
+        "-2147483648.",      // the most negative int
+        "4294967295.AAAA",   // past what an int holds
+        "2000000000.AAAA",   // far more than the text holds
+    };
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    auto plugin = load (formats, builds[0], "LV2");
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    auto* rate = testhost::FindHostParameter (*plugin, "LFO1:Rate");
+    ASSERT_NE (rate, nullptr);
+    rate->setValueNotifyingHost (0.3f);
+
+    for (const auto* text : damaged)
+    {
+        SCOPED_TRACE (text);
+        const auto state = builtplugin::AsLv2HostStateText (*plugin, text);
+        ASSERT_FALSE (state.isEmpty());
+        EXPECT_NO_THROW (plugin->setStateInformation (state.getData(), (int) state.getSize()));
+        testloop::DrainMessages();
+        EXPECT_FLOAT_EQ (rate->getValue(), 0.3f);
+    }
+
+    plugin->releaseResources();
+}
+
 // What a VST3 host passes on when the user types a value into a parameter's field where the decimal
 // separator is a comma: typed by hand, or copied from the text the host showed.
 TEST (PluginHostingVst3, ValuesTypedWithADecimalCommaAreTakenAsTyped)
