@@ -9,6 +9,9 @@
 #include "TestDisplay.h"
 #include "XHostWindow.h"
 
+#include "ui/frame/MainMenuBar.h"
+#include "ui/frame/MainSplashScreen.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -61,9 +64,10 @@ struct Witness : juce::MouseListener, juce::KeyListener
 };
 } // namespace
 
-// A press on a knob, the routing view or the menu bar's empty part takes no keys; before, the framework
-// handed the keyboard to the nearest box or switch (LFO1's mode box for LFO1's rate knob, an envelope's
-// curve switch), or a switch pressed earlier kept it, and an arrow key or Return changed that setting.
+// A press on a knob or the routing view takes no keys, and a page closed with its CLOSE button leaves
+// none behind; before, the framework handed the keyboard to the nearest box or switch (LFO1's mode box
+// for LFO1's rate knob and after a page, an envelope's curve switch), or a switch pressed earlier kept
+// it, and an arrow key or Return changed that setting.
 TEST_F (EditorFixture, KeysAfterAPressOnWhatTakesNoKeysChangeNothing)
 {
     if (! testdisplay::HasDisplay() || ! HasXdotool())
@@ -86,37 +90,47 @@ TEST_F (EditorFixture, KeysAfterAPressOnWhatTakesNoKeysChangeNothing)
         return block;
     };
 
-    auto press = [&] (juce::Component& target, juce::Point<int> at)
+    // A real click; done says when the editor has handled it (by default: the release reached it).
+    auto press = [&] (juce::Component& target, std::function<bool()> done = {})
     {
-        const auto p = editor.getLocalPoint (&target, at) + editor.getScreenPosition();
+        const auto p = editor.getLocalPoint (&target, target.getLocalBounds().getCentre()) + editor.getScreenPosition();
         const int before = witness.releases;
         Xdotool ("mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " click 1");
-        ASSERT_TRUE (testloop::PumpUntil ([&] { return witness.releases > before; }, 10000));
+        ASSERT_TRUE (testloop::PumpUntil (done ? done : [&] { return witness.releases > before; }, 10000));
     };
 
-    auto centre = [] (juce::Component& c) { return c.getLocalBounds().getCentre(); };
-
     const char* const keys[] = { "Up", "Down", "Left", "Right", "Return" };
+
+    auto knobOf = [this] (const char* panel) { return [this, panel] { return FirstShown (*PanelChild (panel), IsKnob); }; };
+
+    // A page's CLOSE button; the page is gone once the click is handled.
+    auto closeOf = [&editor] (const char* page)
+    {
+        return [&editor, page]
+        {
+            editor.ComponentTextParamChanged (editor.GetMenuBar(), 0, page);
+            return static_cast<juce::Component*> (&editor.GetOverlay()->GetCloseButton());
+        };
+    };
 
     struct Case
     {
         const char* what;
-        const char* panel;
-        std::function<juce::Component* (juce::Component&)> find;
+        std::function<juce::Component*()> pressed;
         const char* pressedBefore; // a VCA1 control pressed first, which takes the keyboard then
+        bool pressRemovesPage = false;
     };
 
-    auto knob = [] (juce::Component& panel) { return FirstShown (panel, IsKnob); };
-    auto itself = [] (juce::Component& panel) { return &panel; };
-
     const Case cases[] = {
-        { "LFO1's rate knob", "lfoPanel1", knob, nullptr },
-        { "EG1's first knob", "egPanel1", knob, nullptr },
-        { "slope 1's knob", "slopePanel1", knob, nullptr },
-        { "VCA1's gain knob", "vcaPanel1", knob, nullptr },
-        { "the routing view", "routingView", itself, nullptr },
-        { "the crossfader's knob after VCA1's output switch", "xfadePanel", knob, "power" },
-        { "LFO3's rate knob after VCA1's output switch", "lfoPanel3", knob, "power" },
+        { "LFO1's rate knob", knobOf ("lfoPanel1"), nullptr },
+        { "EG1's first knob", knobOf ("egPanel1"), nullptr },
+        { "slope 1's knob", knobOf ("slopePanel1"), nullptr },
+        { "VCA1's gain knob", knobOf ("vcaPanel1"), nullptr },
+        { "the routing view", [this] { return PanelChild ("routingView"); }, nullptr },
+        { "the crossfader's knob after VCA1's output switch", knobOf ("xfadePanel"), "power" },
+        { "LFO3's rate knob after VCA1's output switch", knobOf ("lfoPanel3"), "power" },
+        { "CLOSE of the About page", closeOf ("About"), nullptr, true },
+        { "CLOSE of the settings page", closeOf ("AudioCVSetting"), nullptr, true },
     };
 
     for (const auto& c : cases)
@@ -127,18 +141,19 @@ TEST_F (EditorFixture, KeysAfterAPressOnWhatTakesNoKeysChangeNothing)
         {
             auto* first = PanelChild ("vcaPanel1")->findChildWithID (c.pressedBefore);
             ASSERT_NE (first, nullptr);
-            press (*first, centre (*first));
+            press (*first);
             ASSERT_TRUE (first->hasKeyboardFocus (false));
         }
 
-        auto* panel = PanelChild (c.panel);
-        ASSERT_NE (panel, nullptr);
-        auto* target = c.find (*panel);
+        auto* target = c.pressed();
         ASSERT_NE (target, nullptr);
 
         const auto before = state();
         const int unusedBefore = witness.unusedKeys;
-        press (*target, centre (*target));
+        if (c.pressRemovesPage)
+            press (*target, [&editor] { return editor.GetOverlay() == nullptr; });
+        else
+            press (*target);
 
         Xdotool ("key " + juce::StringArray (keys, (int) std::size (keys)).joinIntoString (" "));
 
@@ -156,7 +171,7 @@ TEST_F (EditorFixture, KeysAfterAPressOnWhatTakesNoKeysChangeNothing)
         auto* outputSwitch = PanelChild ("vcaPanel1")->findChildWithID ("power");
         ASSERT_NE (outputSwitch, nullptr);
         const auto before = state();
-        press (*outputSwitch, centre (*outputSwitch));
+        press (*outputSwitch);
         ASSERT_FALSE (state() == before);
         Xdotool ("key Return");
         EXPECT_TRUE (testloop::PumpUntil ([&] { return state() == before; }, 5000));

@@ -401,7 +401,14 @@ void OlvarinAudioProcessorEditor::CloseOverlay()
     auto doomed = std::move (overlay);
 
     if (doomed != nullptr && contentComponent != nullptr)
+    {
+        // The framework hands the keyboard of a removed page to the first box of the main page.
+        const bool hadKeyboard = doomed->hasKeyboardFocus (true);
         contentComponent->removeChildComponent (doomed.get());
+
+        if (hadKeyboard)
+            grabKeyboardFocus();
+    }
 }
 
 void OlvarinAudioProcessorEditor::HandleOverlayCommand (const juce::String& text)
