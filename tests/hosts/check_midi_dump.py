@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks what jack_midi_dump captured from the plug-in running the host patch (host-patch.xml).
 
-usage: check_midi_dump.py ROLLING_DUMP STOPPED_DUMP JACK_PERIOD
+usage: check_midi_dump.py ROLLING_DUMP STOPPED_DUMP JACK_PERIOD [OVERRUNS]
 
 ROLLING_DUMP covers a rolling transport followed by its stop, STOPPED_DUMP a later stretch with the
 transport stopped; notes were sent in throughout. The patch gives, at 48 kHz and 32 messages per
@@ -17,7 +17,10 @@ second on MIDI channel 3 (status 0xB2):
 The plug-in counts its own samples, so its ticks are exact; the capture's time stamps are the JACK
 server's frame times, which jump by whole periods when a cycle overruns (an xrun on a loaded
 machine). A gap of 1500 plus or minus whole periods is therefore put down to the server, as long as
-it is rare; the values themselves do not depend on the server's clock.
+it is rare; the values themselves do not depend on the server's clock. When the server reports
+overruns (OVERRUNS, counted in its log while the captures ran), a cycle the capture missed loses the
+ticks sent in it: a gap of several ticks (plus whole periods) is then accepted, at most one per
+overrun, provided the values after it are those of the ticks it skipped.
 """
 
 import re
@@ -44,16 +47,25 @@ def read_dump(path):
     return events
 
 
-def ramp_error(values, phase):
+def ramp_error(values, ticks, phase):
     worst = 0
-    for k, value in enumerate(values):
+    for k, value in zip(ticks, values):
         expected = int(127 * ((phase + k / 32.0) % 1.0))
         difference = abs(expected - value)
         worst = max(worst, min(difference, 127 - difference))  # a tick on the wrap may land either side
     return worst
 
 
-def check(rolling_path, stopped_path, period):
+def ticks_in(gap, period, most):
+    """How many ticks a gap between two captured ticks spans (whole JACK periods aside), up to most;
+    None when it is no whole number of ticks."""
+    for ticks in range(1, most + 1):
+        if (gap - ticks * TICK) % period == 0:
+            return ticks
+    return None
+
+
+def check(rolling_path, stopped_path, period, overruns=0):
     problems = []
     rolling, stopped = read_dump(rolling_path), read_dump(stopped_path)
 
@@ -89,15 +101,24 @@ def check(rolling_path, stopped_path, period):
         frames = [f for f, _ in first]
         gaps = [b - a for a, b in zip(frames, frames[1:])]
         exact = sum(1 for gap in gaps[:-1] if gap == TICK)
-        off_grid = [gap for gap in gaps[:-1] if (gap - TICK) % period != 0]
-        if off_grid or exact < 0.9 * len(gaps[:-1]) or gaps[-1] <= 0:
+        # Without overruns every gap is one tick; with them, a missed cycle may have taken ticks along.
+        spans = [ticks_in(gap, period, max(gap // TICK, 1) if overruns else 1) for gap in gaps[:-1]]
+        off_grid = [gap for gap, span in zip(gaps, spans) if span is None]
+        lost = sum(span - 1 for span in spans if span is not None)
+        irregular = len(gaps[:-1]) - exact
+        regular_enough = irregular <= overruns if overruns else exact >= 0.9 * len(gaps[:-1])
+        if off_grid or lost > overruns or not regular_enough or gaps[-1] <= 0:
             problems.append(f"tick spacing {sorted(set(gaps))}, expected {TICK} samples "
-                            f"({exact} of {len(gaps) - 1} exact, JACK period {period})")
+                            f"({exact} of {len(gaps) - 1} exact, {lost} ticks lost, JACK period {period}, "
+                            f"{overruns} overruns)")
         values = [v for _, v in first]
         if values[-1] != STOPPED_VALUE:
             problems.append(f"last value {values[-1]} after the stop, expected the initial gain's {STOPPED_VALUE}")
         ramp = values[:-1] if values[-1] == STOPPED_VALUE else values
-        best = min(ramp_error(ramp, step / 12800.0) for step in range(12800))
+        ticks = [0]
+        for span in spans:
+            ticks.append(ticks[-1] + (span or 1))
+        best = min(ramp_error(ramp, ticks, step / 12800.0) for step in range(12800))
         if best > 1:
             problems.append(f"values do not follow a 1 Hz saw sampled 32 times a second "
                             f"(off by {best} at best): {ramp[:40]}")
@@ -106,15 +127,17 @@ def check(rolling_path, stopped_path, period):
     if len(first) >= 2 * MESSAGE_RATE:
         summary += f", {exact} of {len(gaps) - 1} gaps exactly {TICK} samples"
         if exact < len(gaps) - 1:
-            summary += " (the rest shifted by whole JACK periods in overruns)"
+            summary += f" (the rest shifted by whole JACK periods in {overruns} overruns"
+            summary += f", {lost} ticks lost with the cycles the capture missed)" if lost else ")"
     return problems, summary
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.stderr.write(__doc__)
         return 2
-    problems, summary = check(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+    overruns = int(sys.argv[4]) if len(sys.argv) == 5 else 0
+    problems, summary = check(sys.argv[1], sys.argv[2], int(sys.argv[3]), overruns)
     for problem in problems:
         print("  " + problem)
     if not problems:

@@ -59,7 +59,33 @@ capture() { # client, name, commands...
     stop_pid $pid 2
 }
 
-rolling_then_stop() { transport play; sleep 2.3; transport stop; sleep 0.4; }
+# Ticks of controller 20 (target 0) in a capture so far.
+ticks_in() { grep -c ': b2 14 ' "$1" || true; }
+
+# Rolls for at least 2.3 s, and on until the capture holds the ticks the check needs with some to
+# spare (a loaded machine whose server overruns runs the plug-in for fewer cycles in that time);
+# then stops, and waits until the last pair, the initial gain's, is in and nothing more comes.
+rolling_then_stop() { # capture file
+    local last=-1 now quiet=0
+    transport play
+    sleep 2.3
+    for _ in $(seq 150); do [ "$(ticks_in "$1")" -ge 72 ] && break; sleep 0.2; done
+    transport stop
+    for _ in $(seq 100); do
+        now=$(ticks_in "$1")
+        if [ "$now" = "$last" ] && grep ': b2 14 ' "$1" | tail -n 1 | grep -q ': b2 14 3f'; then
+            quiet=$((quiet + 1))
+            [ $quiet -ge 2 ] && break
+        else
+            quiet=0
+        fi
+        last=$now
+        sleep 0.2
+    done
+}
+
+# Overruns the server has logged so far.
+overruns() { grep -c 'XRun' "$work/jackd-$JACK_DEFAULT_SERVER.log" || true; }
 
 failures=0
 for build in "${BUILDS[@]}"; do
@@ -77,10 +103,12 @@ for build in "${BUILDS[@]}"; do
     jack_connect "seq-$build:out" "$client:in"
     sleep 0.5
 
-    capture "$client" "rolling-$build" rolling_then_stop
+    overruns_before=$(overruns)
+    capture "$client" "rolling-$build" rolling_then_stop "$work/rolling-$build.dump"
     capture "$client" "stopped-$build" sleep 1.2
 
-    if python3 "$HOSTS_DIR/check_midi_dump.py" "$work/rolling-$build.dump" "$work/stopped-$build.dump" $period > "$work/check-$build.txt"; then
+    if python3 "$HOSTS_DIR/check_midi_dump.py" "$work/rolling-$build.dump" "$work/stopped-$build.dump" $period \
+        $(($(overruns) - overruns_before)) > "$work/check-$build.txt"; then
         log "$build ($uri): ok"
         cat "$work/check-$build.txt"
     else
