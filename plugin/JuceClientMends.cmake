@@ -26,6 +26,8 @@
 #    after a click in the editor, the host's space bar and other shortcuts stop working.
 #  - its LV2 wrapper sizes the state it restores from the byte count written before the state's text:
 #    a session whose count was damaged (negative, or past an int) threw out of the host's restore.
+#  - its Standalone app sizes the patch it kept for its next start from the same kind of count: a
+#    settings file whose count was damaged ended the app before its window opened, at every start.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

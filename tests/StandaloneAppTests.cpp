@@ -277,4 +277,46 @@ INSTANTIATE_TEST_SUITE_P (Grips, StandaloneAppResize,
                                              ResizeDrag { "WindowCorner", "the window's bottom-right corner", true, true, {}, { 90, 77 } },
                                              ResizeDrag { "WindowRightEdge", "the window's right edge", true, false, {}, { 90, 0 } }),
                           [] (const auto& test) { return std::string (test.param.name); });
+
+// A settings file whose stored patch was damaged in its byte count (a disk fault, an edit by hand): the
+// count was taken as it stood, and the app ended before its window opened, at every start. It starts
+// with the default patch and quits as usual.
+TEST (StandaloneAppStart, AStoredPatchWithADamagedCountIsPassedOver)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no Standalone apps";
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    if (XdoTool ({ "version" }).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+
+    const char* const damaged[] = {
+        "-1.AAAA",           // negative
+        "4294967295.AAAA",   // past what an int holds
+    };
+
+    for (const auto* text : damaged)
+    {
+        SCOPED_TRACE (text);
+        const testhome::TempHome home;
+        juce::XmlElement settings ("PROPERTIES");
+        auto* value = settings.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "filterState");
+        value->setAttribute ("val", text);
+        const auto file = home.folder.getChildFile (".config").getChildFile ("Olvarin 7391.settings");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.writeTo (file));
+
+        RunningApp app (standaloneDir.getChildFile ("Olvarin7391"));
+        ASSERT_GT (app.pid, 0);
+        EXPECT_TRUE (app.WaitForWindow().isNotEmpty()) << "the app showed no window";
+
+        kill (app.pid, SIGTERM);
+        const auto status = app.WaitForEnd (30000);
+        ASSERT_TRUE (status.has_value()) << "the app did not end";
+        EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "the app was ended, not quit";
+    }
+}
 } // namespace
