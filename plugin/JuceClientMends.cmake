@@ -28,6 +28,8 @@
 #    a session whose count was damaged (negative, or past an int) threw out of the host's restore.
 #  - its Standalone app sizes the patch it kept for its next start from the same kind of count: a
 #    settings file whose count was damaged ended the app before its window opened, at every start.
+#  - its Standalone app reads its settings file with the plain XML parser, which loops on some damaged
+#    documents: the app spun before its window opened, at every start.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

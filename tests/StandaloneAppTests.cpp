@@ -319,4 +319,37 @@ TEST (StandaloneAppStart, AStoredPatchWithADamagedCountIsPassedOver)
         EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "the app was ended, not quit";
     }
 }
+
+// A damaged settings file that the framework's parser goes round in a loop on (a processing instruction
+// followed by text inside an element): the app spun before its window opened, at every start. The file
+// is set aside, kept for the user, and the app starts.
+TEST (StandaloneAppStart, AnUnreadableSettingsFileIsSetAsideAndTheAppStarts)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no Standalone apps";
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display";
+
+    if (XdoTool ({ "version" }).isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+
+    const testhome::TempHome home;
+    const juce::String damaged ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                "  <VALUE name=\"x\" val=\"1\"/><?pi?>text\n</PROPERTIES>\n");
+    const auto file = home.folder.getChildFile (".config").getChildFile ("Olvarin 7391.settings");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (damaged, false, false, "\n"));
+
+    RunningApp app (standaloneDir.getChildFile ("Olvarin7391"));
+    ASSERT_GT (app.pid, 0);
+    EXPECT_TRUE (app.WaitForWindow().isNotEmpty()) << "the app showed no window";
+
+    kill (app.pid, SIGTERM);
+    const auto status = app.WaitForEnd (30000);
+    ASSERT_TRUE (status.has_value()) << "the app did not end";
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "the app was ended, not quit";
+    EXPECT_EQ (file.getSiblingFile ("Olvarin 7391.settings.unreadable").loadFileAsString(), damaged)
+        << "the damaged file was not kept";
+}
 } // namespace
