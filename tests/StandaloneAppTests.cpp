@@ -4,6 +4,7 @@
 // shared by every instance.
 
 #include "TempHome.h"
+#include "TestDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -34,6 +35,21 @@ juce::String XdoTool (const juce::StringArray& arguments)
 
     const auto output = xdotool.readAllProcessOutput();
     return xdotool.getExitCode() == 0 ? output.trim() : juce::String();
+}
+
+// Why the built app cannot be started and driven with X events here, or null when it can.
+const char* WhyTheAppCannotBeDriven()
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        return "this build makes no Standalone apps";
+
+    if (! testdisplay::HasDisplay())
+        return "needs an X display";
+
+    if (XdoTool ({ "version" }).isEmpty())
+        return "needs xdotool";
+
+    return nullptr;
 }
 
 // One run of a built Standalone app, with its output out of the way. Ended at once if a test leaves
@@ -163,14 +179,8 @@ class StandaloneApp : public ::testing::TestWithParam<EndingSignal>
 // closing the window. WAVE EDITOR clicked (the view is part of the patch) is the change looked for.
 TEST_P (StandaloneApp, EndedByASignalKeepsThePatchForTheNextStart)
 {
-    if (! OLVARIN_HOSTING_TESTS)
-        GTEST_SKIP() << "this build makes no Standalone apps";
-
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
-
-    if (XdoTool ({ "version" }).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
+    if (const auto why = WhyTheAppCannotBeDriven(); why != nullptr)
+        GTEST_SKIP() << why;
 
     const testhome::TempHome home;
     RunningApp app (standaloneDir.getChildFile ("Olvarin7391"));
@@ -226,14 +236,8 @@ class StandaloneAppResize : public ::testing::TestWithParam<ResizeDrag>
 // finds it at that size at the next start.
 TEST_P (StandaloneAppResize, TheNextStartOpensAtTheSizeTheWindowWasLeftAt)
 {
-    if (! OLVARIN_HOSTING_TESTS)
-        GTEST_SKIP() << "this build makes no Standalone apps";
-
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
-
-    if (XdoTool ({ "version" }).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
+    if (const auto why = WhyTheAppCannotBeDriven(); why != nullptr)
+        GTEST_SKIP() << why;
 
     const testhome::TempHome home;
     const auto& drag = GetParam();
@@ -283,14 +287,8 @@ INSTANTIATE_TEST_SUITE_P (Grips, StandaloneAppResize,
 // with the default patch and quits as usual.
 TEST (StandaloneAppStart, AStoredPatchWithADamagedCountIsPassedOver)
 {
-    if (! OLVARIN_HOSTING_TESTS)
-        GTEST_SKIP() << "this build makes no Standalone apps";
-
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
-
-    if (XdoTool ({ "version" }).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
+    if (const auto why = WhyTheAppCannotBeDriven(); why != nullptr)
+        GTEST_SKIP() << why;
 
     const char* const damaged[] = {
         "-1.AAAA",           // negative
@@ -325,14 +323,8 @@ TEST (StandaloneAppStart, AStoredPatchWithADamagedCountIsPassedOver)
 // is set aside, kept for the user, and the app starts.
 TEST (StandaloneAppStart, AnUnreadableSettingsFileIsSetAsideAndTheAppStarts)
 {
-    if (! OLVARIN_HOSTING_TESTS)
-        GTEST_SKIP() << "this build makes no Standalone apps";
-
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display";
-
-    if (XdoTool ({ "version" }).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
+    if (const auto why = WhyTheAppCannotBeDriven(); why != nullptr)
+        GTEST_SKIP() << why;
 
     const testhome::TempHome home;
     const juce::String damaged ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
