@@ -167,6 +167,9 @@ for scale in 0.5 1 2; do
         check_or_update "$host" "$scale"
     done
 
+    # Each start a first start: the app keeps the patch it quits with (the SIGTERM that ends it here
+    # included) for its next start, and the references show the patch a first start opens with.
+    rm -f "$HOME/.config/Olvarin 7391.settings"
     start_background "standalone-$scale" "$standalone"
     capture_editor standalone "$scale" 30 || fail "Standalone at $scale: no steady editor on the screen"
     stop_started
