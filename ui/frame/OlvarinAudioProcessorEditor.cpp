@@ -293,6 +293,10 @@ void OlvarinAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
 
 void OlvarinAudioProcessorEditor::focusGained (FocusChangeType)
 {
+    // The window regaining focus hands the keyboard to the editor itself; with a page open the page
+    // keeps it, or Tab would go on to the controls under the page.
+    if (overlay != nullptr && overlay->isShowing())
+        overlay->TakeKeyboardFocus();
 }
 
 void OlvarinAudioProcessorEditor::focusLost (FocusChangeType)
