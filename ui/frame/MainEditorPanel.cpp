@@ -678,7 +678,8 @@ void MainEditorPanel::timerCallback()
     for (int n = 1; n <= 4; ++n)
         scopeDisplay->SetTraceBaseline (n, processor->vcas[(size_t) n - 1]->GetInitialGain());
 
-    scopeDisplay->repaint();
+    // Drawn again only when it would look different: an idle patch costs no drawing at every tick.
+    scopeDisplay->RepaintIfOutOfDate();
 }
 
 void MainEditorPanel::RefreshModuleParameters (bool full)

@@ -2,7 +2,9 @@
 
 #include "engine/ScopeBuffer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -61,10 +63,55 @@ float UIWaveformDisplay::RowOf (float value) noexcept
     return (1.0f - v) * traceHeight + traceTop;
 }
 
+void UIWaveformDisplay::RepaintIfOutOfDate()
+{
+    if (! ShowsCurrentTraces())
+        repaint();
+}
+
+bool UIWaveformDisplay::ShowsCurrentTraces() const
+{
+    if (! lastDrawingValid)
+        return false;
+
+    // Compared bit for bit, so that a value that is not a number matches only itself.
+    auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+
+    for (size_t k = 0; k < (size_t) numTraces; ++k)
+    {
+        if (lastDrawing.visible[k] != traceVisible[k] || lastDrawing.buffers[k] != traceBuffers[k]
+            || ! same (lastDrawing.baselines[k], traceBaselines[k]))
+            return false;
+
+        if (! traceVisible[k] || traceBuffers[k] == nullptr)
+            continue;
+
+        const auto& ring = *traceBuffers[k];
+        const auto& drawn = lastDrawing.points[k];
+
+        if ((int) drawn.size() != std::max (0, ring.size))
+            return false;
+
+        int index = ring.GetWriteIndex();
+        for (const float point : drawn)
+        {
+            if (! same (point, ring.GetPoint (index)))
+                return false;
+
+            if (++index >= ring.size)
+                index = 0;
+        }
+    }
+
+    return true;
+}
+
 //==============================================================================
-void UIWaveformDisplay::DrawTrace (juce::Graphics& g, const ScopeBuffer& ring, float baseline, juce::Colour colour) const
+void UIWaveformDisplay::DrawTrace (juce::Graphics& g, const ScopeBuffer& ring, float baseline, juce::Colour colour,
+                                   std::vector<float>& drawnPoints) const
 {
     const int size = ring.size;
+    drawnPoints.clear();
     if (size <= 0)
         return;
 
@@ -82,6 +129,7 @@ void UIWaveformDisplay::DrawTrace (juce::Graphics& g, const ScopeBuffer& ring, f
     for (int i = 0; i < size; ++i)
     {
         const float value = ring.GetPoint (index);
+        drawnPoints.push_back (value);
         // A sample that is not a number sits on the base line rather than vanishing from the drawing.
         area.lineTo (traceX + (float) (i + 1) * step, RowOf (std::isnan (value) ? baseline : value));
 
@@ -103,9 +151,19 @@ void UIWaveformDisplay::DrawTrace (juce::Graphics& g, const ScopeBuffer& ring, f
 
 void UIWaveformDisplay::paint (juce::Graphics& g)
 {
-    for (int k = 0; k < numTraces; ++k)
-        if (traceVisible[(size_t) k] && traceBuffers[(size_t) k] != nullptr)
-            DrawTrace (g, *traceBuffers[(size_t) k], traceBaselines[(size_t) k], juce::Colour (0xff000000 | traceColours[k]));
+    lastDrawingValid = g.getClipBounds().contains (getLocalBounds());
+
+    for (size_t k = 0; k < (size_t) numTraces; ++k)
+    {
+        lastDrawing.buffers[k] = traceBuffers[k];
+        lastDrawing.baselines[k] = traceBaselines[k];
+        lastDrawing.visible[k] = traceVisible[k];
+        lastDrawing.points[k].clear();
+
+        if (traceVisible[k] && traceBuffers[k] != nullptr)
+            DrawTrace (g, *traceBuffers[k], traceBaselines[k], juce::Colour (0xff000000 | traceColours[k]),
+                       lastDrawing.points[k]);
+    }
 
     // The left edge fades into the panel, over the oldest part of the traces.
     g.setGradientFill (juce::ColourGradient (juce::Colour (0x91000000), 0.0f, 0.0f,

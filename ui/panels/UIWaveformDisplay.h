@@ -5,6 +5,7 @@
 #include "ui/frame/ComponentParamBroadcaster.h"
 
 #include <array>
+#include <vector>
 
 class ScopeBuffer;
 
@@ -17,7 +18,11 @@ class ScopeBuffer;
     through ScopeBuffer::GetWriteIndex, which always names a position inside the ring. Every trace is
     drawn from its own ring, so a missing ring or one of another length spoils no other trace.
 
-    Message thread only: the main panel's setters and paint.
+    The refresh tick asks for a drawing through RepaintIfOutOfDate, which compares what the last
+    complete paint showed with what a paint would show now: with the transport stopped (or outputs that
+    hold still) the rings do not change, and an unchanged oscilloscope is not drawn again at every tick.
+
+    Message thread only: the main panel's setters, RepaintIfOutOfDate and paint.
 */
 class UIWaveformDisplay : public juce::Component
 {
@@ -38,6 +43,10 @@ public:
     void SetTraceVisible (int trace, bool visible);
     bool IsTraceVisible (int trace) const;
 
+    // Repaints when the traces, their base levels, their visibility or the rings' points differ from
+    // what the last complete paint drew (or nothing has been drawn yet).
+    void RepaintIfOutOfDate();
+
     // The row a value 0..1 is drawn at: 1.0 at traceTop, 0.0 at traceTop + traceHeight. Values far
     // outside, and values that are not numbers, are held to a band around the trace area.
     static float RowOf (float value) noexcept;
@@ -46,12 +55,27 @@ public:
     void resized() override {}
 
 private:
-    void DrawTrace (juce::Graphics&, const ScopeBuffer&, float baseline, juce::Colour) const;
+    // What one paint drew: for each trace its ring, base level, visibility and, for a visible trace,
+    // its points oldest first.
+    struct Drawing
+    {
+        std::array<const ScopeBuffer*, numTraces> buffers {};
+        std::array<float, numTraces> baselines {};
+        std::array<bool, numTraces> visible {};
+        std::array<std::vector<float>, numTraces> points;
+    };
+
+    void DrawTrace (juce::Graphics&, const ScopeBuffer&, float baseline, juce::Colour, std::vector<float>& drawnPoints) const;
+    bool ShowsCurrentTraces() const;
 
     ComponentParamBroadcaster listeners;
     std::array<const ScopeBuffer*, numTraces> traceBuffers {};
     std::array<float, numTraces> traceBaselines {};
     std::array<bool, numTraces> traceVisible {};
+    // The last paint that covered the whole component; not valid before one, or after a paint of part
+    // of it (which may have drawn newer points than the rest of the picture shows).
+    Drawing lastDrawing;
+    bool lastDrawingValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIWaveformDisplay)
 };
