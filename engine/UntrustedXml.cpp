@@ -1,6 +1,7 @@
 #include "engine/UntrustedXml.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -97,11 +98,60 @@ bool IsWellFormedUtf8 (const char* text, size_t numBytes) noexcept
     return true;
 }
 
+// Earlier versions kept a VCA title's code points that are not characters (a lone surrogate, or a
+// number past U+10FFFF, as a paste from a program that writes a broken encoding leaves them) and
+// stored them as the framework's writer stores every code point beyond ASCII: as a decimal reference.
+// Such a title is now kept with U+FFFD in their place, and its stored references are read the same
+// way, so those projects and presets open with their patch. The framework's strings hold code points
+// up to 0x1fffff, so no writer put a larger number; that, and every hexadecimal form, stays refused.
+constexpr juce::uint32 largestStoredCodePoint = 0x1fffff;
+const char* const replacementReference = "&#65533;";
+
+bool IsStoredNonCharacter (juce::uint32 code) noexcept
+{
+    return (code >= 0xd800 && code <= 0xdfff) || (code > 0x10ffff && code <= largestStoredCodePoint);
+}
+
+// The text with each decimal reference to a stored non-character replaced by U+FFFD's; the text
+// itself when it has none. Called once every reference is known to be closed (IsSafeToParse).
+juce::String WithStoredNonCharactersReplaced (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    std::string replaced;
+    size_t copiedUpTo = 0;
+
+    for (size_t i = 0; i + 2 < numBytes; ++i)
+    {
+        if (bytes[i] != '&' || bytes[i + 1] != '#')
+            continue;
+
+        juce::uint32 code = 0;
+        size_t end = i + 2;
+
+        for (; end < numBytes && bytes[end] >= '0' && bytes[end] <= '9'; ++end)
+            code = juce::jmin (code * 10 + (juce::uint32) (bytes[end] - '0'), largestStoredCodePoint + 1);
+
+        if (end == i + 2 || end >= numBytes || bytes[end] != ';' || ! IsStoredNonCharacter (code))
+            continue;
+
+        replaced.append (bytes + copiedUpTo, i - copiedUpTo).append (replacementReference);
+        copiedUpTo = end + 1;
+        i = end;
+    }
+
+    if (copiedUpTo == 0)
+        return text;
+
+    replaced.append (bytes + copiedUpTo, numBytes - copiedUpTo);
+    return juce::String::fromUTF8 (replaced.data(), (int) replaced.size());
+}
+
 // The parser turns a character reference into a character without asking whether it is one: a number
 // past the last code point, a surrogate or a "number" with letters in it becomes bytes that are not
 // UTF-8, which the framework's string functions then read past the end of. Every value the parser
-// made (a text element's text is an attribute of its own) is checked; no stored form writes such a
-// reference, so a document with one is refused as a whole.
+// made (a text element's text is an attribute of its own) is checked; what earlier versions stored
+// is replaced before the parse, so a document with any other such reference is refused as a whole.
 bool ValuesAreWellFormed (const juce::XmlElement& root)
 {
     std::vector<const juce::XmlElement*> pending { &root };
@@ -190,7 +240,7 @@ std::unique_ptr<juce::XmlElement> UntrustedXml::Parse (const juce::String& text,
         || ! IsSafeToParse (text.toRawUTF8(), numBytes))
         return nullptr;
 
-    juce::XmlDocument document (text);
+    juce::XmlDocument document (WithStoredNonCharactersReplaced (text));
     auto element = document.getDocumentElement();
     return element != nullptr && ValuesAreWellFormed (*element) ? std::move (element) : nullptr;
 }

@@ -22,7 +22,8 @@ public:
     // forms, surrogates or characters above U+10FFFF), declares a document type or entities, has a
     // character reference that is not digits closed by ';' or that names no character, has a
     // processing instruction after its root element starts, has more than maxTags tags, or is longer
-    // than maxBytes (UTF-8).
+    // than maxBytes (UTF-8). A decimal reference to a surrogate or to a number from U+110000 up to
+    // 0x1fffff, which earlier versions stored for such code points in a title, reads as U+FFFD.
     static std::unique_ptr<juce::XmlElement> Parse (const juce::String& text, size_t maxBytes);
     // The same for bytes meant as UTF-8, checked before they become a string: the framework's string
     // takes bytes that are not UTF-8 apart and puts them together again in forms its parser then reads

@@ -1,11 +1,13 @@
 #include "StateTestPatch.h"
 #include "TestHost.h"
 
+#include "engine/PresetFiles.h"
 #include "engine/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace statetest;
@@ -320,6 +322,53 @@ TEST (StateGolden, LegacyChoicesAndRoutesFromSmallDocuments)
     }
 }
 
+// Earlier versions kept a VCA title's code points that are not characters (pasted from a program that
+// writes a broken encoding) and stored them as decimal references; such a project, or a preset saved
+// from it, opens with its patch and each of them as U+FFFD, the way the title is kept now.
+TEST (StateGolden, EarlierTitlesWithBrokenCharactersOpenWithThePatch)
+{
+    const auto blob = GoldenBlob ("state-title-non-characters.xml");
+    const juce::TemporaryFile preset ("." + juce::String (PresetFiles::fileSuffix));
+    ASSERT_TRUE (preset.getFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<"
+                                                   + juce::String (PresetFiles::rootTag) + ">" + blob.toBase64Encoding()
+                                                   + "</" + PresetFiles::rootTag + ">\n"));
+
+    const auto fromUtf32 = [] (std::initializer_list<juce::juce_wchar> characters)
+    {
+        std::vector<juce::juce_wchar> text (characters);
+        text.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (text.data()));
+    };
+
+    const struct { const char* name; std::function<bool (OlvarinAudioProcessor&)> open; } ways[] = {
+        { "a host restores the project", [&blob] (OlvarinAudioProcessor& p) { Restore (p, blob); return true; } },
+        { "the user loads the preset", [&preset] (OlvarinAudioProcessor& p) { return PresetFiles::LoadPreset (p, preset.getFile()).wasOk(); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        testhost::Host host;
+        auto& p = *host.processor;
+        EXPECT_TRUE (way.open (p));
+
+        const auto& m = *p.midiOutManager;
+        EXPECT_EQ (m.GetTargetName (1), fromUtf32 ({ 'a', 0xfffd, 'b' }));
+        EXPECT_EQ (m.GetTargetName (2), fromUtf32 ({ 'x', 0x10ffff, 0xfffd }));
+        EXPECT_EQ (Param (p, "LFO1:Rate").getValue(), 0.25f);
+        EXPECT_EQ (Param (p, "EG2:Attack").getValue(), 0.75f);
+        EXPECT_EQ (Route (p, 3), 13);
+
+        // Saved again in the current form, which reads back as it is.
+        const auto saved = Save (p);
+        const auto document = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
+        EXPECT_TRUE (document.contains ("Name=\"a&#65533;b\"")) << document;
+        testhost::Host again;
+        Restore (*again.processor, saved);
+        EXPECT_EQ (again.processor->midiOutManager->GetTargetName (2), m.GetTargetName (2));
+    }
+}
+
 //==============================================================================
 // Blobs that cannot be read: nothing changes at all, and the call returns.
 TEST (StateHostile, UnreadableBlobsLeaveThePatchAsItWas)
@@ -554,6 +603,28 @@ TEST (StateHostile, SafeXmlReaderRefusesOnlyWhatItMust)
         const auto document = std::string ("<a b=\"") + c.value + "\"/>";
         const auto parsed = UntrustedXml::Parse (juce::String::fromUTF8 (document.data(), (int) document.size()), 1000);
         EXPECT_EQ (parsed != nullptr, c.accepted) << document;
+    }
+
+    // Character references: any character; a decimal one to a code point that is not a character, as
+    // earlier versions stored a title's, reads as U+FFFD; any other that names no character is refused.
+    const struct { const char* reference; juce::juce_wchar read; } references[] = {
+        { "&#233;", 0xe9 },          { "&#x20AC;", 0x20ac },     { "&#1114111;", 0x10ffff },
+        { "&#55296;", 0xfffd },      { "&#57343;", 0xfffd },     { "&#1114112;", 0xfffd },
+        { "&#2097151;", 0xfffd },    { "&#0055296;", 0xfffd },   { "&#2097152;", 0 },
+        { "&#4294967295;", 0 },      { "&#xD800;", 0 },          { "&#x110000;", 0 },
+    };
+
+    for (const auto& c : references)
+    {
+        const auto parsed = UntrustedXml::Parse (juce::String ("<a b=\"<") + c.reference + ">\"/>", 1000);
+        ASSERT_EQ (parsed != nullptr, c.read != 0) << c.reference;
+
+        if (parsed != nullptr)
+        {
+            const auto value = parsed->getStringAttribute ("b");
+            EXPECT_EQ (value.length(), 3) << c.reference;
+            EXPECT_EQ (value[1], c.read) << c.reference;
+        }
     }
 
     // Every tag counts, whether it opens, closes or is malformed: the parser's recursion stays bounded.
