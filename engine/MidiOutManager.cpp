@@ -11,9 +11,9 @@ namespace
 // keeps a time stamp and a size in front of each message.
 constexpr int midiBufferHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
-bool Fits (const juce::MidiBuffer& buffer, int numBytes) noexcept
+bool Fits (const juce::MidiBuffer& buffer, int numMessages, int numBytes) noexcept
 {
-    return buffer.data.size() + numBytes <= MidiOutManager::midiBufferReserveBytes;
+    return buffer.data.size() + numMessages * (midiBufferHeaderBytes + numBytes) <= MidiOutManager::midiBufferReserveBytes;
 }
 
 constexpr int controlChangeStatus = 0xb0;
@@ -464,6 +464,14 @@ void MidiOutManager::AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostB
     }
 }
 
+bool MidiOutManager::MakeRoom (const juce::MidiBuffer& destination, int numMessages, int numBytes) noexcept
+{
+    if (! Fits (destination, numMessages, numBytes))
+        return false;
+
+    return &destination == &deviceBuffer || hostRoom.Take (numMessages, numBytes);
+}
+
 void MidiOutManager::FlushToDevice (double startTimeMs) noexcept
 {
     if (SendsToDevice() && ! deviceBuffer.isEmpty())
@@ -483,7 +491,7 @@ void MidiOutManager::AddController (MidiOutTarget& target, juce::MidiBuffer& des
 {
     const bool withLsb = target.HasCcLsb();
 
-    if (! Fits (destination, (withLsb ? 2 : 1) * (midiBufferHeaderBytes + 3)))
+    if (! MakeRoom (destination, withLsb ? 2 : 1, 3))
         return;
 
     const auto status = StatusByte (controlChangeStatus);
@@ -502,7 +510,7 @@ void MidiOutManager::AddParameterNumber (MidiOutTarget& target, bool nrpn, juce:
 {
     const bool fine = target.Is14Bit();
 
-    if (! Fits (destination, (fine ? 4 : 3) * (midiBufferHeaderBytes + 3)))
+    if (! MakeRoom (destination, fine ? 4 : 3, 3))
         return;
 
     const auto status = StatusByte (controlChangeStatus);
@@ -600,7 +608,7 @@ void MidiOutManager::AddSysEx (MidiOutTarget& target, juce::MidiBuffer& destinat
 
     message[size++] = 0xf7;
 
-    if (! Fits (destination, midiBufferHeaderBytes + size))
+    if (! MakeRoom (destination, 1, size))
         return;
 
     destination.addEvent (message, size, sampleIndex);

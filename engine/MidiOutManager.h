@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HostMidiRoom.h"
 #include "engine/LifetimeGuard.h"
 #include "engine/MidiDeviceSender.h"
 #include "engine/MidiOutTarget.h"
@@ -21,7 +22,7 @@
 //
 // Threads: the setters and getters run on the message thread or on the host thread that saves or
 // restores the state; SetSampleRate and RefreshDeviceNamesOnce on the host thread that prepares playback;
-// SetTargetValue, GenerateMidiForSample, GenerateMidiForValues, GenerateMidiForRun, SendsToDevice,
+// SetTargetValue, SetHostRoom, GenerateMidiForSample, GenerateMidiForValues, GenerateMidiForRun, SendsToDevice,
 // SetRenderingOffline, IsTargetActive, IsAudioCvMode and FlushToDevice on the audio thread, which never
 // locks, allocates or waits: every value it reads is a relaxed atomic or its own, templates are read
 // through MidiOutTarget::TemplateReader and the device only through the sender's message ring.
@@ -205,6 +206,11 @@ public:
         messageCounter.store (counter, std::memory_order_relaxed);
     }
 
+    // Once per block, before generating: what the host can take of the block's MIDI besides what passes
+    // through. Messages for the host are added only while they fit whole; a target whose messages do not
+    // fit keeps its value unsent and sends its latest one at its next tick that has room.
+    void SetHostRoom (const HostMidiRoom& room) noexcept { hostRoom = room; }
+
     // Whether a device takes the messages: the block's start time is only needed then.
     bool SendsToDevice() const noexcept
     {
@@ -260,6 +266,9 @@ private:
         messageCounter.store (counter + 1 >= GetSamplesPerMessage() ? 0 : counter + 1, std::memory_order_relaxed);
     }
 
+    // Whether numMessages messages of numBytes each fit into destination (within its reserved storage and,
+    // for the host, within the block's host room, which they then take).
+    bool MakeRoom (const juce::MidiBuffer& destination, int numMessages, int numBytes) noexcept;
     void AddController (MidiOutTarget&, juce::MidiBuffer&, int sampleIndex) noexcept;
     void AddParameterNumber (MidiOutTarget&, bool nrpn, juce::MidiBuffer&, int sampleIndex) noexcept;
     void AddSysEx (MidiOutTarget&, juce::MidiBuffer&, int sampleIndex) noexcept;
@@ -288,6 +297,8 @@ private:
     std::atomic<int> outMode { outController };
     // Messages for the open device, collected during a block (audio thread only).
     juce::MidiBuffer deviceBuffer;
+    // What the host can still take of the current block (audio thread only).
+    HostMidiRoom hostRoom;
     // The host renders the current block offline (audio thread only).
     bool renderingOffline = false;
     std::atomic<bool> sendToHost { false };

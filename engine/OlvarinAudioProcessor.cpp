@@ -273,6 +273,15 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     sequencerPlayHead.Update (hostTransport.GetReport(), transport, numSamples, rate);
     caldrinHost->ProcessHostedPlugin (buffer, midiMessages, &sequencerPlayHead, isNonRealtime());
 
+    // What the host can take of the block's MIDI: what passes through from the input comes first, the
+    // generated messages take what is left.
+    auto hostRoom = TakeHostMidiRoom();
+
+    for (const auto metadata : midiMessages)
+        hostRoom.Reserve (metadata.numBytes);
+
+    midiOutManager->SetHostRoom (hostRoom);
+
     // The clock is read only for a device (the host takes its messages by sample position), and only in
     // real time: an offline render sends the device nothing.
     midiOutManager->SetRenderingOffline (isNonRealtime());
@@ -308,6 +317,21 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     midiMessages.clear();
     midiMessages.addEvents (outgoingMidi, 0, -1, 0);
+}
+
+HostMidiRoom OlvarinAudioProcessor::TakeHostMidiRoom() noexcept
+{
+    if (lv2RoomTold)
+    {
+        lv2RoomTold = false;
+        return HostMidiRoom::Lv2SequenceBytes (lv2RoomBytes);
+    }
+
+    // JUCE's VST3 wrapper passes the host no more than this many events of a block and drops the rest.
+    if (wrapperType == wrapperType_VST3)
+        return HostMidiRoom::Events (HostMidiRoom::vst3WrapperEvents);
+
+    return HostMidiRoom::Unlimited();
 }
 
 void OlvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/GenericParameter.h"
+#include "engine/HostMidiRoom.h"
 #include "engine/HostTransport.h"
 #include "engine/SequencerPlayHead.h"
 
@@ -101,6 +102,15 @@ public:
     // compare the two. Any thread; taken at the next block.
     void WalkSampleBySample (bool always) noexcept { walkSampleBySample.store (always, std::memory_order_relaxed); }
 
+    // LV2: the bytes the host's output sequence has left for the MIDI of the block about to run (JUCE's
+    // LV2 wrapper, as mended for these builds, says so on the audio thread just before processBlock).
+    // Holds for that one block; hosts and formats that say nothing keep the room they have by default.
+    void TellHostMidiRoom (size_t lv2SequenceBytes) noexcept
+    {
+        lv2RoomTold = true;
+        lv2RoomBytes = lv2SequenceBytes;
+    }
+
     Build GetBuild() const noexcept { return build; }
     GenericParameter* GetParameter (int slot) const noexcept { return paramSlots[(size_t) slot]; }
     // The host parameter with this name, or null.
@@ -165,6 +175,8 @@ private:
                        const CvChannels&);
     // Silences the output channels that carry no input, but for those the audio CV writes.
     void ClearCvBuses (juce::AudioBuffer<float>&, const CvChannels& written);
+    // What the host can take of this block's MIDI out, as told for it or as the format's wrapper allows.
+    HostMidiRoom TakeHostMidiRoom() noexcept;
     // One incoming event at sample position: passed on to the outgoing buffer there and handled.
     void TakeEvent (const juce::MidiMessageMetadata&, int position);
 
@@ -190,6 +202,10 @@ private:
     // The VCA values of one stretch of the walk module by module, non-finite values made 0 (audio thread).
     static constexpr int maxStretch = 128;
     std::array<std::array<float, (size_t) maxStretch>, 4> finiteVcaValues {};
+
+    // The room told for the next block (audio thread).
+    bool lv2RoomTold = false;
+    size_t lv2RoomBytes = 0;
 
     // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.
     juce::MidiBuffer outgoingMidi;

@@ -30,6 +30,10 @@
 #    settings file whose count was damaged ended the app before its window opened, at every start.
 #  - its Standalone app reads its settings file with the plain XML parser, which loops on some damaged
 #    documents: the app spun before its window opened, at every start.
+#  - its LV2 wrapper writes a block's MIDI into the host's output sequence piece by piece, after
+#    processing: a block with more MIDI than the host's sequence holds ended in a torn event (a synth
+#    got stale bytes: a controller at an old value, a program change, a broken SysEx), and the plug-in
+#    could not know the room beforehand to hold back what does not fit.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -9,3 +9,11 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     processor->SetEditorFactory (&OlvarinAudioProcessorEditor::CreateFor);
     return processor;
 }
+
+// JUCE's LV2 wrapper, as mended for these builds (plugin/JuceClientMends), tells the plug-in just before
+// each block how many bytes the host's output sequence has left for MIDI. Audio thread.
+extern "C" void juceLv2MidiOutRoom (juce::AudioProcessor& processor, size_t bytes)
+{
+    if (auto* olvarin = dynamic_cast<OlvarinAudioProcessor*> (&processor))
+        olvarin->TellHostMidiRoom (bytes);
+}
