@@ -330,9 +330,41 @@ bool CaldrinPlugin::KeepStateCopy (const juce::String& stateText, juce::MemoryBl
     return true;
 }
 
+bool CaldrinPlugin::IsStateOfOwnFormat (const juce::MemoryBlock& state) const
+{
+    // The Audio Unit's form is not told apart here; an empty state says nothing of its form.
+    if (IsAudioUnit (wrapperType) || state.isEmpty())
+        return true;
+
+    // JUCE's VST3 hosting keeps the instance's state in the framework's binary XML envelope and reads
+    // nothing else; its LV2 hosting keeps Turtle text, which never starts with the envelope's magic.
+    const bool inEnvelope = state.getSize() >= 4 && juce::ByteOrder::littleEndianInt (state.getData()) == 0x21324356;
+    return inEnvelope != IsLv2 (wrapperType);
+}
+
 void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // Presets are shared by every format of the plug-in, but the sequencer's part of one saved by the
+    // LV2 version cannot be read by the VST3 version's hosting (the Standalone's included), nor the
+    // other way round: the hosting ignores it, and the sequencer would come up empty, its pattern
+    // gone from the patch at the next save. Nothing is applied: a sequencer that is running keeps what
+    // it holds, and one that is not stays unloaded with the stored part kept for the next save.
+    if (! IsStateOfOwnFormat (state))
+    {
+        if (instance != nullptr)
+            RefreshHostedStateCopy();
+
+        if (presentWarning != nullptr)
+            presentWarning (TRANS ("Caldrin"),
+                            TRANS ("The sequencer's part of this patch was saved by the plug-in in another format "
+                                   "(VST3 and the standalone application, or LV2), which this one cannot read.")
+                                + (instance != nullptr ? TRANS (" The sequencer keeps what it holds.")
+                                                       : TRANS (" The sequencer was not loaded, and its part is kept "
+                                                                "with the patch when it is saved.")));
+        return;
+    }
 
     if (instance != nullptr)
     {

@@ -50,7 +50,9 @@ public:
     void OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> created, const juce::String& error);
 
     // A saved state in memory-block text form: given to the instance, or kept until one has been
-    // created. Damaged text is refused. From a host thread it is applied on the message thread.
+    // created. Damaged text is refused. From a host thread it is applied on the message thread. A state
+    // saved by the other format's hosting (VST3 or LV2) is not applied and starts no load: the user is
+    // told, and without an instance it is kept as KeepState keeps one.
     void SetState (const juce::String& stateText);
     // A saved state of a sequencer this computer lacks (its bundle is missing): never applied, but kept
     // as the state a save writes, so that a project opened and saved here still holds the sequencer's
@@ -102,6 +104,9 @@ private:
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
     void ApplyState (const juce::MemoryBlock& state);
+    // Whether this build's hosting of the sequencer can read a saved state of this form (VST3 and LV2
+    // each keep their own).
+    bool IsStateOfOwnFormat (const juce::MemoryBlock& state) const;
     // Decodes a saved state and keeps it as the one a save writes until an instance takes it.
     bool KeepStateCopy (const juce::String& stateText, juce::MemoryBlock& decoded);
     // Message thread: the instance's state, kept as the copy that host threads fall back on.

@@ -242,6 +242,61 @@ TEST_P (CaldrinHostFormats, LoadsProcessesAndReadsChannelsTwoFourSixEight)
     EXPECT_EQ (standIn.ProcessAndRead (3), std::make_pair (0.0f, 0.0f));
 }
 
+// Presets are shared by every format of the plug-in, but each format's hosting keeps the sequencer's
+// state in a form of its own (VST3: the framework's binary envelope; LV2: Turtle) and ignores the
+// other's. A preset saved by the other format brought the sequencer up empty, and the next save lost
+// its pattern; now nothing is applied, the user is told, and an unloaded sequencer's part is kept.
+TEST_P (CaldrinHostFormats, AStateSavedByTheOtherFormatIsKeptAndTheUserIsTold)
+{
+    const bool lv2 = GetParam() == juce::AudioProcessor::wrapperType_LV2;
+    const auto ownFolder = lv2 ? lv2Dir : vst3Dir;
+    const auto foreign = StandInStateText (0.75f, lv2 ? juce::AudioProcessor::wrapperType_VST3
+                                                      : juce::AudioProcessor::wrapperType_LV2);
+    ASSERT_TRUE (foreign.isNotEmpty());
+
+    // Not loaded: nothing starts, and a save, from a host thread too, writes the stored part back.
+    {
+        StandInHost fresh (GetParam(), ownFolder);
+        fresh.host.SetState (foreign);
+        PumpUntil ([&] { return fresh.host.IsLoaded() || fresh.warning.count > 0; }, 5000);
+        DrainMessages();
+
+        EXPECT_FALSE (fresh.host.IsLoaded());
+        EXPECT_EQ (fresh.warning.count, 1);
+        EXPECT_EQ (fresh.SavedStateText(), foreign);
+
+        auto saved = std::async (std::launch::async, [&]
+                                 {
+                                     juce::MemoryBlock state;
+                                     bool editorOpen = true;
+                                     return fresh.host.GetHostedState (state, editorOpen) ? state.toBase64Encoding() : juce::String();
+                                 });
+        ASSERT_TRUE (PumpUntil ([&] { return saved.wait_for (0s) == std::future_status::ready; }));
+        EXPECT_EQ (saved.get(), foreign);
+    }
+
+    // Loaded: the sequencer keeps what it holds, and a save writes that.
+    StandInHost loaded (GetParam(), ownFolder);
+    ASSERT_TRUE (loaded.LoadAndWait()) << loaded.warning.message;
+    loaded.SetOutput (0, 0.25f);
+    loaded.ProcessAndRead (0);
+    const auto own = loaded.SavedStateText();
+
+    loaded.host.SetState (foreign);
+    DrainMessages();
+    loaded.ProcessAndRead (0);
+    EXPECT_FLOAT_EQ (loaded.ProcessAndRead (0).first, 0.25f);
+    EXPECT_EQ (loaded.warning.count, 1);
+    EXPECT_EQ (loaded.SavedStateText(), own);
+
+    // A state of its own format still loads as before.
+    loaded.host.SetState (StandInStateText (0.5f, GetParam()));
+    DrainMessages();
+    loaded.ProcessAndRead (0);
+    EXPECT_FLOAT_EQ (loaded.ProcessAndRead (0).first, 0.5f);
+    EXPECT_EQ (loaded.warning.count, 1);
+}
+
 // A host may hand a block longer than the size it announced (JUCE allows it). The sequencer must then
 // have been told of such a length, or it runs past its own buffers (the stand-in marks that with -1).
 TEST_P (CaldrinHostFormats, BlocksLongerThanAnnouncedStayWithinWhatTheSequencerWasPreparedFor)
