@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace
 {
@@ -78,6 +79,20 @@ void ReleaseQuestion (const juce::AlertWindow* finished)
             activeChooserProcessor = nullptr;
         }
     });
+}
+
+// A preset made read-only (by the user, or by the archive it was unpacked from). The framework's
+// access check passes every file for a process running as root, so the file's mode is read as well.
+bool IsReadOnlyFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    if (! file.hasWriteAccess())
+        return true;
+
+    struct stat info;
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 // What the chooser's answer does with its processor, unless the processor has gone meanwhile.
@@ -165,6 +180,11 @@ juce::Result PresetFiles::SavePreset (juce::AudioProcessor& processor, const juc
 
     juce::XmlElement document (rootTag);
     document.addTextElement (blob.toBase64Encoding());
+
+    // The new preset is written beside the old one and renamed over it, which would replace a read-only
+    // file just the same: its mode is respected instead.
+    if (IsReadOnlyFile (file))
+        return juce::Result::fail (file.getFileName() + " is read-only, so it was not replaced.");
 
     const auto folder = file.getParentDirectory();
 

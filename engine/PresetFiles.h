@@ -17,7 +17,7 @@ public:
     // cannot be read, is not a preset or holds a damaged state.
     static juce::Result LoadPreset (juce::AudioProcessor& processor, const juce::File& file);
     // Writes processor's state to file (creating missing folders); fails with a message when it
-    // cannot, leaving an existing file as it was.
+    // cannot, leaving an existing file as it was. A read-only file is not replaced.
     static juce::Result SavePreset (juce::AudioProcessor& processor, const juce::File& file);
 
     // Options of the presets folder (application "PluginPreset", folder "Quorvane/OV7391/Presets/").

@@ -6,6 +6,7 @@
 #include "engine/PresetFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace statetest;
 
@@ -130,6 +131,50 @@ TEST_F (Presets, ASaveCutShortIsReportedAndKeepsThePresetItWouldReplace)
     testhost::Host copy;
     ASSERT_TRUE (PresetFiles::LoadPreset (*copy.processor, file).wasOk());
     EXPECT_EQ (Save (*copy.processor), edited);
+}
+
+// Saving over a preset went by a temporary file renamed over it, which replaces a read-only file just
+// the same: a preset the user had protected (or unpacked read-only from an archive) was overwritten and
+// turned writable, and the save counted as done.
+TEST_F (Presets, AReadOnlyPresetIsNotReplaced)
+{
+    testhost::Host host;
+    const auto file = PresetFile();
+
+    const struct { mode_t mode; bool replaced; } cases[] = {
+        { 0444, false }, { 0400, false }, { 0644, true }, { 0600, true }, { 0664, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (PresetFiles::SavePreset (*host.processor, file).wasOk());
+        const auto before = file.loadFileAsString();
+        ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+
+        EditEverything (*host.processor);
+        host.processor->getParameters()[0]->setValue ((float) c.mode / 1000.0f);
+        const auto result = PresetFiles::SavePreset (*host.processor, file);
+
+        struct stat info;
+        ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "left behind, " << c.mode;
+
+        if (c.replaced)
+        {
+            EXPECT_TRUE (result.wasOk()) << c.mode;
+            EXPECT_NE (file.loadFileAsString(), before) << c.mode;
+        }
+        else
+        {
+            EXPECT_TRUE (result.failed()) << c.mode;
+            EXPECT_TRUE (result.getErrorMessage().contains ("read-only")) << result.getErrorMessage();
+            EXPECT_EQ (file.loadFileAsString(), before) << c.mode;
+            EXPECT_EQ (info.st_mode & 0777, c.mode);
+        }
+
+        chmod (file.getFullPathName().toRawUTF8(), 0644);
+    }
 }
 
 TEST_F (Presets, StartsInThePresetsFolder)
