@@ -78,9 +78,33 @@ struct Message
     std::vector<juce::uint8> bytes;
 };
 
-// Runs the built plug-in for numSamples in blocks of blockSize with the transport rolling; every message
-// that comes out, at its sample from the start.
-std::vector<Message> Render (const juce::String& formatName, Output output, int blockSize, long long numSamples)
+// The notes a host sends in with the block from start: with notesEvery > 0, a key goes down at every
+// notesEvery-th sample and up again half way to the next (channel 1, which the patch does not send on).
+// None in the first block, which brings an LV2 host a message for every parameter of the restored patch
+// as well.
+std::vector<Message> NotesIn (long long start, int blockSize, int notesEvery)
+{
+    std::vector<Message> notes;
+
+    for (long long s = start; start > 0 && notesEvery > 0 && s < start + blockSize; ++s)
+    {
+        const auto key = (juce::uint8) (36 + (s / notesEvery) % 48);
+
+        if (s % notesEvery == 0)
+            notes.push_back ({ s, { 0x90, key, 100 } });
+        else if (s % notesEvery == notesEvery / 2)
+            notes.push_back ({ s, { 0x80, key, 0 } });
+    }
+
+    return notes;
+}
+
+bool IsNote (const Message& m) { return m.bytes.size() == 3 && (m.bytes[0] == 0x90 || m.bytes[0] == 0x80); }
+
+// Runs the built plug-in for numSamples in blocks of blockSize with the transport rolling (and notes in,
+// see NotesIn); every message that comes out, at its sample from the start.
+std::vector<Message> Render (const juce::String& formatName, Output output, int blockSize, long long numSamples,
+                             int notesEvery = 0)
 {
     juce::AudioPluginFormatManager formats;
     juce::String error;
@@ -113,6 +137,10 @@ std::vector<Message> Render (const juce::String& formatName, Output output, int 
         playHead.ppq = (double) start / samplesPerBeat;
         audio.clear();
         midi.clear();
+
+        for (const auto& note : NotesIn (start, blockSize, notesEvery))
+            midi.addEvent (note.bytes.data(), (int) note.bytes.size(), (int) (note.sample - start));
+
         plugin->processBlock (audio, midi);
 
         for (const auto metadata : midi)
@@ -283,4 +311,42 @@ const RoomCase roomCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostMidiRoom, ::testing::ValuesIn (roomCases));
+
+// What the host sends in passes through before anything the patch makes: with a dense stream of notes
+// in, the patch's messages wait, and no note (least of all a key going up) is lost.
+TEST (HostMidiRoomNotes, NotesPassingThroughAFullBlockAllComeOut)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    const struct { const char* format; int blockSize; int notesEvery; } cases[] = {
+        { "LV2", 4096, 16 },    // 512 notes a block: most of the sequence
+        { "VST3", 8192, 8 },    // 2048 notes a block: all the wrapper passes on
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        const long long numSamples = 6LL * c.blockSize;
+        const auto out = Render (c.format, Output::nrpn14, c.blockSize, numSamples, c.notesEvery);
+
+        std::vector<Message> notesIn, notesOut, generated;
+        for (long long start = 0; start < numSamples; start += c.blockSize)
+            for (auto& note : NotesIn (start, c.blockSize, c.notesEvery))
+                notesIn.push_back (note);
+
+        for (const auto& m : out)
+            (IsNote (m) ? notesOut : generated).push_back (m);
+
+        ASSERT_EQ (notesOut.size(), notesIn.size());
+        for (size_t k = 0; k < notesIn.size(); ++k)
+            EXPECT_TRUE (notesOut[k].sample == notesIn[k].sample && notesOut[k].bytes == notesIn[k].bytes)
+                << "note " << k << " came out changed at sample " << notesOut[k].sample;
+
+        // What the patch made in the room left is whole.
+        Receiver received;
+        size_t next = 0;
+        received.Take (generated, next, numSamples);
+    }
+}
 } // namespace
