@@ -151,6 +151,10 @@ juce::Result PresetFiles::LoadPreset (juce::AudioProcessor& processor, const juc
     if (! file.existsAsFile())
         return juce::Result::fail ("The preset file " + file.getFullPathName() + " does not exist.");
 
+    // A preset this user may not read (copied in from another account, say) is not "not a preset".
+    if (juce::FileInputStream stream (file); stream.failedToOpen())
+        return juce::Result::fail (file.getFileName() + " cannot be read (" + stream.getStatus().getErrorMessage() + ").");
+
     const auto document = UntrustedXml::ParseFile (file, maxPresetFileBytes);
 
     if (document == nullptr || ! document->hasTagName (rootTag))

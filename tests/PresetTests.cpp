@@ -6,7 +6,10 @@
 #include "engine/PresetFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace statetest;
 
@@ -175,6 +178,38 @@ TEST_F (Presets, AReadOnlyPresetIsNotReplaced)
 
         chmod (file.getFullPathName().toRawUTF8(), 0644);
     }
+}
+
+// A preset the user may not read (copied in by another account, say) was refused as "not a preset
+// file", inviting its deletion; the message now says it cannot be read, and the patch stays.
+TEST_F (Presets, AnUnreadablePresetIsRefusedAsUnreadable)
+{
+    testhost::Host host;
+    EditEverything (*host.processor);
+    const auto before = Save (*host.processor);
+    const auto file = PresetFile();
+    ASSERT_TRUE (PresetFiles::SavePreset (*host.processor, file).wasOk());
+    host.processor->getParameters()[0]->setValue (0.5f);
+    const auto edited = Save (*host.processor);
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    // Permissions bind root only through the file-system identity, which is the calling thread's own.
+    juce::Result result = juce::Result::ok();
+    std::thread ([&]
+    {
+        if (geteuid() == 0)
+            setfsuid (65534);
+
+        result = PresetFiles::LoadPreset (*host.processor, file);
+    }).join();
+
+    chmod (file.getFullPathName().toRawUTF8(), 0644);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("cannot be read")) << result.getErrorMessage();
+    EXPECT_EQ (Save (*host.processor), edited);
+
+    ASSERT_TRUE (PresetFiles::LoadPreset (*host.processor, file).wasOk());
+    EXPECT_EQ (Save (*host.processor), before);
 }
 
 TEST_F (Presets, StartsInThePresetsFolder)
