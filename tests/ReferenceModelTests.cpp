@@ -5,6 +5,7 @@
 
 #include "TestHost.h"
 
+#include "engine/BezierCurveWavetable.h"
 #include "engine/DelaySlopeModule.h"
 #include "engine/EnvelopeGenerator.h"
 #include "engine/LfoModule.h"
@@ -1239,9 +1240,11 @@ TEST (LfoAgainstModel, FollowsNotesTransportAndFm)
         }
 
         // The transport and the start angles as each block sees them.
-        struct BlockStart { int at; bool playing; double ppq, bpm; int denominator; float angles[2]; };
+        struct BlockStart { int at; bool playing; double ppq, bpm; int denominator; float angles[2]; double hz[2], bars[2]; float fm[2]; };
         std::vector<BlockStart> starts;
         float angles[2] = { (float) models[0].offset, (float) models[1].offset };
+        double hz[2] = { models[0].hz, models[1].hz }, bars[2] = { models[0].cycleBars, models[1].cycleBars };
+        float fm[2] = { models[0].fmAmount, models[1].fmAmount };
         auto beforeBlock = [&] (int at)
         {
             if (at > 0)
@@ -1254,10 +1257,21 @@ TEST (LfoAgainstModel, FollowsNotesTransportAndFm)
                     case 3: head.denominator = denominators[random.nextInt (7)]; break;
                     case 4: { const int l = random.nextInt (2); angles[l] = random.nextFloat();
                               rig.host.Set ("LFO" + juce::String (l + 1) + ":StartAngle", angles[l]); break; }
+                    case 5: { // the rate knob: hertz when free, a note value when synced, nothing at a ratio
+                              const int l = random.nextInt (2);
+                              const float knob = random.nextBool() ? random.nextFloat() : (float) random.nextInt (2);
+                              rig.host.Set ("LFO" + juce::String (l + 1) + ":Rate", knob);
+                              if (models[l].mode == 0) hz[l] = (double) (knob * 20.0f);
+                              if (models[l].mode == 1) bars[l] = BarsOfIndex (GridIndex (knob));
+                              break; }
+                    case 6: { const int l = random.nextInt (2); const float knob = random.nextFloat();
+                              rig.host.Set ("LFO" + juce::String (l + 1) + ":FmAmount", knob);
+                              fm[l] = 2.0f * knob - 1.0f; break; }
                     default: break;
                 }
             }
-            starts.push_back ({ at, head.playing, head.ppq, head.bpm, head.denominator, { angles[0], angles[1] } });
+            starts.push_back ({ at, head.playing, head.ppq, head.bpm, head.denominator, { angles[0], angles[1] },
+                                { hz[0], hz[1] }, { bars[0], bars[1] }, { fm[0], fm[1] } });
         };
         const auto out = rig.Run (n, RandomBlocks (random, 4096), events, beforeBlock);
 
@@ -1279,8 +1293,13 @@ TEST (LfoAgainstModel, FollowsNotesTransportAndFm)
                 step = b.bpm / 60.0 / rate;
                 denominator = b.denominator;
                 for (int l = 0; l < 2; ++l)
+                {
                     if ((double) b.angles[l] != models[l].offset)
                         models[l].SetOffset (b.angles[l]);
+                    models[l].hz = b.hz[l];
+                    models[l].cycleBars = b.bars[l];
+                    models[l].fmAmount = b.fm[l];
+                }
             }
             for (; next < events.size() && events[next].sample == i; ++next)
             {
@@ -1512,5 +1531,69 @@ TEST (LfoAgainstModel, StaysInItsRangeWhateverTheFm)
                     bad += std::isfinite (v) && v >= -1.0 - 1e-6 && v <= 1.0 + 1e-6 ? 0 : 1;
                 EXPECT_EQ (bad, 0) << "mode " << mode << ", shape " << shape << ", FM knob " << fmKnob;
             }
+}
+
+//==============================================================================
+// User waveforms: Waveform 7 + n plays user waveform n, its 1024 values read with linear interpolation at
+// the phase; the parameter's last choice, one past the ten waveforms, plays the last of them.
+TEST (UserWaveformsAgainstModel, PlayTheirOwnTable)
+{
+    for (int choice = 7; choice <= 17; ++choice)
+    {
+        juce::Random random (choice);
+        Rig rig (44100.0, 4096);
+
+        // Each waveform a level of its own, waveform 3 a rise from the bottom to the top, waveform 9 a fall.
+        for (int w = 0; w < OlvarinAudioProcessor::numUserWaveforms; ++w)
+        {
+            auto& curve = *rig.p.customWaveforms[(size_t) w];
+            const int y = 8 + 14 * w;
+            using Point = ModuleParams::BezierCurvePoint;
+            std::vector<Point> points;
+            if (w == 3)
+                points = std::vector<Point> { Point { 0, 160, 0, 0, 188, 107, true, 0 }, Point { 564, 0, 376, 53, 564, 0, true, 0 } };
+            else if (w == 9)
+                points = std::vector<Point> { Point { 0, 0, 0, 0, 188, 53, true, 0 }, Point { 564, 160, 376, 107, 564, 0, true, 0 } };
+            else
+                points = std::vector<Point> { Point { 0, y, 0, 0, 20, y, true, 0 }, Point { 564, y, 544, y, 564, 0, true, 0 } };
+            ModuleParams::BezierCurveData data;
+            data.points = std::move (points);
+            data.points.resize ((size_t) curve.maxPoints);
+            data.numPoints = 2;
+            data.numSegments = 1;
+            curve.SetCurveData (data);
+            curve.RenderWavetable();
+        }
+
+        rig.Choice ("LFO1:Mode", 0);
+        rig.host.Set ("LFO1:Rate", 0.37f);
+        rig.host.Set ("LFO1:StartAngle", 0.2f);
+        rig.Choice ("LFO1:Waveform", choice);
+        rig.Show (1, 11);
+        const int n = 20000;
+        const auto out = rig.Run (n, RandomBlocks (random, 4096));
+
+        const double* table = rig.p.customWaveforms[(size_t) std::min (choice - 7, 9)]->GetTable();
+        const double step = (double) (0.37f * 20.0f) / 44100.0;
+        double phase = 0.2, worst = 0.0;
+        double lowest = 2.0, highest = -2.0;
+        for (int i = 0; i < n; ++i)
+        {
+            phase = Frac (phase + step);
+            const double x = 1024.0 * phase;
+            const int a = std::min (1023, (int) x), b = (a + 1) % 1024;
+            const double expected = table[a] + (table[b] - table[a]) * (x - a);
+            worst = std::max (worst, std::abs (out[0][(size_t) i] - expected));
+            lowest = std::min (lowest, out[0][(size_t) i]);
+            highest = std::max (highest, out[0][(size_t) i]);
+        }
+        EXPECT_LT (worst, 1e-5) << "Waveform " << choice;
+        EXPECT_GE (lowest, -1.0 - 1e-6) << "Waveform " << choice;
+        EXPECT_LE (highest, 1.0 + 1e-6) << "Waveform " << choice;
+        if (choice - 7 == 3 || choice - 7 >= 9)
+        {
+            EXPECT_GT (highest - lowest, 1.5) << "Waveform " << choice;   // the whole range, not a level
+        }
+    }
 }
 } // namespace
