@@ -5,12 +5,14 @@
 
 #include "BusyPatch.h"
 #include "EditorTestSupport.h"
+#include "TestDisplay.h"
 
 #include "engine/OlvarinAudioProcessor.h"
 #include "engine/ScopeBuffer.h"
 #include "ui/frame/MainEditorPanel.h"
 #include "ui/frame/MainMenuBar.h"
 
+#include <dlfcn.h>
 #include <functional>
 
 namespace
@@ -32,6 +34,42 @@ public:
     juce::Component& owner;
     juce::RectangleList<int> areas;
 };
+
+// Marks a top-level window iconic or normal the way a window manager does (Xvfb runs none), through
+// Xlib looked up at run time so that no X name meets the framework's. With a null window it only
+// makes sure the display knows the property: the framework looks the name up once, when it connects,
+// and takes a display without a window manager's property for one that never minimises.
+bool SetWindowManagerState (void* window, bool iconic)
+{
+    static void* const x11 = dlopen ("libX11.so.6", RTLD_LAZY);
+    if (x11 == nullptr)
+        return false;
+
+    auto symbol = [] (const char* name) { return dlsym (x11, name); };
+    const auto open = reinterpret_cast<void* (*) (const char*)> (symbol ("XOpenDisplay"));
+    const auto atom = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (symbol ("XInternAtom"));
+    const auto change = reinterpret_cast<int (*) (void*, unsigned long, unsigned long, unsigned long, int, int,
+                                                  const unsigned char*, int)> (symbol ("XChangeProperty"));
+    const auto sync = reinterpret_cast<int (*) (void*, int)> (symbol ("XSync"));
+    const auto close = reinterpret_cast<int (*) (void*)> (symbol ("XCloseDisplay"));
+
+    if (open == nullptr || atom == nullptr || change == nullptr || sync == nullptr || close == nullptr)
+        return false;
+
+    auto* display = open (nullptr);
+    if (display == nullptr)
+        return false;
+
+    constexpr long normalState = 1, iconicState = 3;
+    const long state[] = { iconic ? iconicState : normalState, 0 };
+    const auto wmState = atom (display, "WM_STATE", 0);
+    if (window != nullptr)
+        change (display, (unsigned long) reinterpret_cast<juce::pointer_sized_uint> (window), wmState, wmState, 32,
+                0 /* replace */, reinterpret_cast<const unsigned char*> (state), 2);
+    sync (display, 0);
+    close (display);
+    return true;
+}
 
 struct TickCase
 {
@@ -136,5 +174,50 @@ TEST_F (EditorIdleTest, AnUnchangedPatchAsksForNoDrawingAndAChangeIsDrawnAtTheNe
 
         CloseEditor();
     }
+}
+
+TEST_F (EditorIdleTest, AMinimisedWindowIsNotDrawnAndIsDrawnAgainWhenItComesBack)
+{
+    if (! SetWindowManagerState (nullptr, false) || ! testdisplay::HasDisplay())
+        GTEST_SKIP() << "needs an X display (xvfb-run)";
+
+    host.processor->prepareToPlay (48000.0, 1920);
+    busypatch::Build (*host.processor, busypatch::Mode::Controller7);
+
+    auto& editor = OpenEditor();
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    auto* recorder = new RepaintRecorder (editor);
+    editor.setCachedComponentImage (recorder);
+
+    for (int i = 0; i < 3; ++i)
+        TickAndDraw (editor);
+
+    auto* peer = editor.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (SetWindowManagerState (peer->getNativeHandle(), true));
+    if (! peer->isMinimised())
+        GTEST_SKIP() << "this process met the display before the window manager's property existed there "
+                        "(an earlier test in the same run); run it on its own, as ctest does";
+
+    // The patch plays on: the oscilloscope's rings move at every tick.
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        recorder->areas.clear();
+        host.Process (1920);
+        TickAndDraw (editor);
+        EXPECT_TRUE (recorder->areas.isEmpty()) << "tick " << tick << ": a minimised window asked to draw "
+                                                << recorder->areas.getBounds().toString();
+    }
+
+    ASSERT_TRUE (SetWindowManagerState (peer->getNativeHandle(), false));
+    ASSERT_FALSE (peer->isMinimised());
+    recorder->areas.clear();
+    host.Process (1920);
+    editor.timerCallback();
+
+    const auto* scope = editor.GetMainPanel()->findChildWithID ("scopeDisplay");
+    EXPECT_TRUE (recorder->areas.containsRectangle (editor.getLocalArea (scope, scope->getLocalBounds())))
+        << "the window came back with an old picture";
 }
 } // namespace

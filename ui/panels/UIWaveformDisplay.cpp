@@ -65,8 +65,15 @@ float UIWaveformDisplay::RowOf (float value) noexcept
 
 void UIWaveformDisplay::RepaintIfOutOfDate()
 {
-    if (! ShowsCurrentTraces())
-        repaint();
+    if (ShowsCurrentTraces())
+        return;
+
+    // A minimised window shows nothing, but the framework would still draw it at every request. Its
+    // return is drawn whole, and the ticks after it find the picture out of date.
+    if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+        return;
+
+    repaint();
 }
 
 bool UIWaveformDisplay::ShowsCurrentTraces() const

@@ -44,7 +44,7 @@ public:
     bool IsTraceVisible (int trace) const;
 
     // Repaints when the traces, their base levels, their visibility or the rings' points differ from
-    // what the last complete paint drew (or nothing has been drawn yet).
+    // what the last complete paint drew (or nothing has been drawn yet), unless the window is minimised.
     void RepaintIfOutOfDate();
 
     // The row a value 0..1 is drawn at: 1.0 at traceTop, 0.0 at traceTop + traceHeight. Values far
