@@ -308,6 +308,7 @@ const RoomCase roomCases[] = {
     { "LV2", Output::sysEx, 8192, "LV2, SysEx of the longest template, 8192 samples" },
     { "VST3", Output::nrpn14, 16384, "VST3, 14-bit NRPNs, 16384 samples" },
     { "VST3", Output::controller14, 32768, "VST3, 14-bit controllers, 32768 samples" },
+    { "VST3", Output::sysEx, 65536, "VST3, SysEx of the longest template, 65536 samples" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostMidiRoom, ::testing::ValuesIn (roomCases));

@@ -2,7 +2,10 @@
 -- Settings come from the environment:
 --   OLV_STEP          "create": new session, a MIDI track with the plug-in as its instrument, an
 --                     optional host-side parameter change, a few seconds of rolling transport, save;
---                     "reopen": load the saved session, check the plug-in and the parameter, roll, save
+--                     "reopen": load the saved session, check the plug-in and the parameter, roll, save;
+--                     "sysex": load the saved session (its plug-in state holding host-patch-sysex.xml),
+--                     put the MIDI counter (midi-count.lua) behind the plug-in, roll, and check that
+--                     what the plug-in sent reached the track as whole SysEx messages and nothing else
 --   OLV_SESSION_DIR, OLV_SESSION_NAME
 --   OLV_FORMAT        "LV2" or "VST3"; OLV_PLUGIN: the LV2 URI or the VST3 plug-in name
 --   OLV_PARAMETER     optional "NAME=VALUE": set by the host on create, expected on reopen
@@ -82,6 +85,21 @@ elseif step == "reopen" then
     assert(math.abs(value - tonumber(parameter_value)) < 1e-4, parameter_name .. " did not survive the reopening")
   end
   roll(session, 2)
+elseif step == "sysex" then
+  session = assert(load_session(dir, name), "cannot reopen the session")
+  local proc, plugin = find_plugin(session)
+  local track = nil
+  for t in session:get_tracks():iter() do track = t end
+  local counter = ARDOUR.LuaAPI.new_luaproc(session, "Olvarin MIDI Count")
+  assert(not counter:isnil(), "Ardour does not know the MIDI counter script")
+  assert(track:add_processor_by_index(counter, -1, nil, true) == 0, "cannot put the MIDI counter on the track")
+  roll(session, 2)
+  local counts = counter:to_insert():plugin(0):to_luaproc():shmem()
+  local all, long, short, other = counts:atomic_get_int(0), counts:atomic_get_int(1), counts:atomic_get_int(2),
+                                  counts:atomic_get_int(3)
+  print(string.format("OLV %d MIDI events reached the track: %d SysEx of 34 bytes, %d of 6, %d others",
+                      all, long, short, other))
+  assert(long > 10 and short > 10 and other == 0, "the plug-in's SysEx messages did not reach the track whole")
 else
   error("unknown step " .. step)
 end

@@ -10,9 +10,11 @@ own private data.
 usage: ardour_state.py read SESSION_FILE URI_OR_UID
        ardour_state.py set SESSION_FILE URI_OR_UID NAME=VALUE...
        ardour_state.py check SESSION_FILE URI_OR_UID NAME=VALUE...
+       ardour_state.py replace SESSION_FILE URI_OR_UID PATCH_XML
          read prints the XML of the plug-in's state; set changes attributes of that XML
          (attribute names are unique in the document) and writes the state back; check compares
-         attributes with the given numbers and fails on the first difference
+         attributes with the given numbers and fails on the first difference; replace writes the
+         patch document of the file PATCH_XML as the state
 """
 
 import base64
@@ -132,12 +134,19 @@ def get_attribute(xml_text, name):
 
 
 def main(argv):
-    if len(argv) < 4 or argv[1] not in ("read", "set", "check"):
+    if len(argv) < 4 or argv[1] not in ("read", "set", "check", "replace"):
         sys.stderr.write(__doc__)
         return 2
     state = open_state(argv[2], argv[3])
     if argv[1] == "read":
         print(state.xml)
+        return 0
+    if argv[1] == "replace":
+        with open(argv[4], encoding="utf-8") as f:
+            patch = f.read()
+        if patch.startswith("<?xml"):
+            patch = patch[patch.index("?>") + 2:].lstrip()
+        state.write(patch)
         return 0
     if argv[1] == "check":
         for assignment in argv[4:]:

@@ -3,6 +3,8 @@
 # instrument build, once as LV2 and once as VST3, rolls a few seconds and is saved; the plug-in's
 # state in the saved session gets a changed parameter and a changed route; the session is reopened,
 # rolls again and is saved again, and the state the plug-in then writes still holds both changes.
+# Then the LV2 state becomes the SysEx host patch (host-patch-sysex.xml), and a MIDI counter behind
+# the plug-in (midi-count.lua) checks that the plug-in's SysEx messages reach the track whole.
 # The VST3 parameter change goes through the host's own parameter control and is read back from the
 # host after reopening; LV2 parameters are properties that Ardour's Lua cannot set, so the LV2
 # parameter change goes into the saved state with the route.
@@ -20,7 +22,8 @@ copy_lv2_bundles "$build_dir"
 
 # The VST3 bundle goes into the scratch home's ~/.vst3, where Ardour looks, and is indexed by
 # Ardour's scanner as the application does before it lists a new plug-in.
-mkdir -p "$HOME/.vst3"
+mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7/scripts"
+cp "$HOSTS_DIR/midi-count.lua" "$HOME/.config/ardour7/scripts/"
 cp -r "$build_dir/plugins/VST3/Olvarin7391.vst3" "$HOME/.vst3/"
 # Ardour trusts the scanner's cache only when it is newer than the module, in whole seconds.
 find "$HOME/.vst3/Olvarin7391.vst3" -exec touch -d '1 minute ago' {} +
@@ -60,6 +63,14 @@ for format in LV2 VST3; do
     state check "$session" "$id" "$changed_parameter" "$changed_route" ROUTE7=11 \
         || fail "$format: the changes did not survive saving and reopening"
     log "$format: $changed_parameter and $changed_route survived saving and reopening"
+
+    # Ardour 7 passes on no SysEx data event of a VST3 plug-in's output (none reached the track, with
+    # or without F0 and F7 in the event), so only the LV2 build's SysEx is checked.
+    if [ $format = LV2 ]; then
+        log "$format: SysEx out"
+        state replace "$session" "$id" "$HOSTS_DIR/host-patch-sysex.xml" || fail "$format: cannot write the SysEx patch"
+        ardour_step $format sysex "$session" "$plugin" ""
+    fi
 done
 
 log "the instrument build passed in Ardour as LV2 and as VST3"
