@@ -4,7 +4,7 @@ set -euo pipefail
 
 want=(juce-modules-source cmake ninja-build g++ pkg-config ccache)
 if [ "${1:-}" = "test" ]; then
-    want+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev lilv-utils liblilv-dev)
+    want+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev lilv-utils liblilv-dev valgrind)
     here=$(cd "$(dirname "$0")" && pwd)
     if [ -f "$here/../tests/hosts/packages.txt" ]; then
         while read -r pkg; do
