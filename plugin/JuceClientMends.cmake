@@ -1,5 +1,5 @@
-# JUCE's plug-in client (juce_audio_plugin_client) and, for a few faults, juce_gui_extra and
-# juce_events, mended for these builds.
+# JUCE's plug-in client (juce_audio_plugin_client) and, for a few faults, juce_gui_extra,
+# juce_gui_basics, juce_events and juce_audio_processors, mended for these builds.
 #
 # JUCE 7.0.5, as Debian ships it, has faults that reach our plug-ins in real hosts:
 #  - its LV2 wrapper reads every audio input port and writes every audio output port without
@@ -34,6 +34,9 @@
 #    processing: a block with more MIDI than the host's sequence holds ended in a torn event (a synth
 #    got stale bytes: a controller at an old value, a program change, a broken SysEx), and the plug-in
 #    could not know the room beforehand to hold back what does not fit.
+#  - its VST3 code (juce_audio_processors) hands the host a SysEx message without its F0 and F7, and
+#    wraps a whole message from the host in a second pair: in the SysEx output mode no message the
+#    host passed on was SysEx to a synth.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
@@ -124,4 +127,9 @@ function(olvarin_use_mended_juce_client shared_code_target)
     # The wrapper targets take the shared code target's include folders as their own, ahead of
     # those of the libraries they link (which name JUCE's own module folder).
     target_include_directories(${shared_code_target} BEFORE PRIVATE "${CMAKE_BINARY_DIR}/juce-mended")
+    # ccache (in its direct mode) takes a header from where it was found before, and does not see a
+    # mended copy that now comes first in the include folders: naming the mended modules on the
+    # compile line makes the wrappers compile afresh when a module is mended for the first time.
+    string(JOIN "+" mended ${_olvarin_mended_modules})
+    target_compile_definitions(${shared_code_target} PRIVATE "OLVARIN_MENDED_JUCE_MODULES=${mended}")
 endfunction()
