@@ -16,8 +16,9 @@ for build in Olvarin7391 Olvarin7391Kesta Olvarin7391Vorn; do
 done
 echo "Installed the VST3 bundles in $HOME/.vst3 and the LV2 bundles in $HOME/.lv2."
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: the Standalone app needs one. Run build-release/plugins/Standalone/Olvarin7391 from a desktop session."
+# The app draws through X11 only: a Wayland session serves it through XWayland, which sets DISPLAY.
+if [ -z "${DISPLAY:-}" ]; then
+    echo "No X display: the Standalone app needs one. Run build-release/plugins/Standalone/Olvarin7391 from a desktop session."
     exit 0
 fi
 exec build-release/plugins/Standalone/Olvarin7391

@@ -344,4 +344,43 @@ TEST (StandaloneAppStart, AnUnreadableSettingsFileIsSetAsideAndTheAppStarts)
     EXPECT_EQ (file.getSiblingFile ("Olvarin 7391.settings.unreadable").loadFileAsString(), damaged)
         << "the damaged file was not kept";
 }
+// Started where there is no X display (a Wayland session without XWayland, a login over SSH without X
+// forwarding), each app ended on a segmentation fault with nothing said. It says that it needs an X
+// display and ends with status 1, and leaves the user's folder as it was.
+TEST (StandaloneAppStart, WithoutAnXDisplayItSaysSoAndEnds)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no Standalone apps";
+
+    // A display number no server answers on here.
+    int absent = 9731;
+    while (juce::File ("/tmp/.X11-unix/X" + juce::String (absent)).exists())
+        ++absent;
+
+    const struct { const char* name; juce::String display; } starts[] = {
+        { "DISPLAY unset", {} },
+        { "DISPLAY naming a display that is not there", ":" + juce::String (absent) },
+    };
+
+    for (const auto* program : { "Olvarin7391", "Olvarin7391Kesta", "Olvarin7391Vorn" })
+    {
+        for (const auto& start : starts)
+        {
+            SCOPED_TRACE (juce::String (program) + ", " + start.name);
+            const testhome::TempHome home;
+            juce::StringArray command { "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY" };
+            if (start.display.isNotEmpty())
+                command.add ("DISPLAY=" + start.display);
+            command.add (standaloneDir.getChildFile (program).getFullPathName());
+
+            juce::ChildProcess app;
+            ASSERT_TRUE (app.start (command));
+            const auto output = app.readAllProcessOutput();
+            ASSERT_TRUE (app.waitForProcessToFinish (30000)) << "the app did not end";
+            EXPECT_EQ (app.getExitCode(), 1u) << "the app did not end as a refusal (it crashed?); it said: " << output;
+            EXPECT_TRUE (output.contains ("no X display")) << "it said: " << output;
+            EXPECT_EQ (home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 0);
+        }
+    }
+}
 } // namespace
