@@ -27,6 +27,14 @@ wait_for_port() { # port, seconds
     fail "no JACK port $1"
 }
 
+# A client's ports are listed from their registration on, but JACK connects them only once the client
+# has been activated, a moment later (jack_midi_dump first tries to lock its memory, for one); a
+# jack_connect falling in between is refused ("Cannot connect ports owned by inactive clients").
+connect_ports() { # from, to
+    for _ in $(seq 50); do jack_connect "$1" "$2" 2> /dev/null && return 0; sleep 0.1; done
+    jack_connect "$1" "$2" || fail "cannot connect $1 to $2"
+}
+
 transport() { timeout 10 sh -c "echo $1 | jack_transport" > /dev/null 2>&1 || fail "jack_transport $1"; }
 
 # jalv reads commands from its standard input: it gets a pipe that stays open and silent until the
@@ -53,7 +61,7 @@ capture() { # client, name, commands...
     local pid=$!
     started_pids+=("$pid")
     wait_for_port "$name:input" 10
-    jack_connect "$client:out" "$name:input"
+    connect_ports "$client:out" "$name:input"
     "$@"
     sleep 0.3
     stop_pid $pid 2
@@ -100,7 +108,7 @@ for build in "${BUILDS[@]}"; do
     seq_pid=$!
     started_pids+=("$seq_pid")
     wait_for_port "seq-$build:out" 10
-    jack_connect "seq-$build:out" "$client:in"
+    connect_ports "seq-$build:out" "$client:in"
     sleep 0.5
 
     overruns_before=$(overruns)
