@@ -23,6 +23,14 @@ done
 # so the setting is handed over on its command line.
 export DEBIAN_FRONTEND=noninteractive
 sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+    # A Debian installed with a root password has no sudo.
+    if ! command -v sudo > /dev/null; then
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "sudo is not installed; as root, run: apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo env DEBIAN_FRONTEND=noninteractive)
+fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
