@@ -37,6 +37,8 @@
 #  - its VST3 code (juce_audio_processors) hands the host a SysEx message without its F0 and F7, and
 #    wraps a whole message from the host in a second pair: in the SysEx output mode no message the
 #    host passed on was SysEx to a synth.
+#  - its Standalone app, started without an X display (a Wayland session without XWayland, a login
+#    over SSH without X forwarding), ended on a segmentation fault with nothing said.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
