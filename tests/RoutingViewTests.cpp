@@ -228,6 +228,24 @@ TEST_F (RoutingViewTest, ClickingOneJackAndThenAnotherConnectsWhileTheViewIsActi
     mouse.Click ({ 420, 90 });
     mouse.Click (Destination (16));
     EXPECT_EQ (Routes (listener).size(), 1u);
+
+    // So does leaving the view (for the waveform editor's, say): a click on a jack there, where a
+    // click joins nothing, does not complete the click made before, and no line follows the pointer.
+    mouse.Click ({ 420, 90 });
+    for (const auto first : { Source (9), Destination (16) })
+    {
+        mouse.Click (first);
+        ASSERT_TRUE (view.IsDragging());
+        view.SetRoutingViewActive (false);
+        mouse.Move ({ 300, 120 });
+        EXPECT_FALSE (view.IsDragging());
+        mouse.Click (first == Source (9) ? Destination (16) : Source (9));
+        EXPECT_EQ (Routes (listener).size(), 1u) << "a click in another view completed a connection";
+        view.SetRoutingViewActive (true);
+        mouse.Click (Destination (17));
+        EXPECT_EQ (Routes (listener).size(), 1u);
+        mouse.Click ({ 420, 90 });
+    }
 }
 
 TEST_F (RoutingViewTest, ANewSourceReplacesTheDestinationsCable)

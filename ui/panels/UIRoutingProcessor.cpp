@@ -211,6 +211,15 @@ void UIRoutingProcessor::SetParamFromProcessor (int route, int source)
 void UIRoutingProcessor::SetRoutingViewActive (bool active)
 {
     routingViewActive = active;
+
+    // A jack clicked for click-to-connect waits for its partner only in this view: elsewhere a click
+    // joins nothing, so the wait ends when the view is left. A button held on a jack meanwhile keeps
+    // its drag.
+    if (! active && dragging && ! isMouseButtonDown (true))
+    {
+        ClearDrag();
+        repaint();
+    }
 }
 
 //==============================================================================

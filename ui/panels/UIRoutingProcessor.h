@@ -42,6 +42,7 @@ public:
     // Shows a stored route as a cable; a route or source without a jack shows nothing.
     void SetParamFromProcessor (int route, int source);
     // Cables are drawn permanently while active, otherwise only while a button is held on the view.
+    // Leaving the view ends a click-to-connect that waits for its second jack.
     void SetRoutingViewActive (bool active);
 
     //==========================================================================
