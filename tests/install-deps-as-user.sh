@@ -14,6 +14,8 @@ printf '#!/bin/sh\nexit 1\n' > "$stubs/dpkg-query"
 printf '#!/bin/sh\necho "apt-get DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-unset} $*"\n' > "$stubs/apt-get"
 # Like sudo in its default configuration: the command runs with a reset environment.
 [ "$1" = sudo ] && printf '#!/bin/sh\nexec env -i PATH="$PATH" "$@"\n' > "$stubs/sudo"
-chmod +x "$stubs"/*
+# Not "$stubs"/*: chmod follows the links to the system's own programs.
+chmod +x "$stubs/id" "$stubs/dpkg-query" "$stubs/apt-get"
+[ "$1" = sudo ] && chmod +x "$stubs/sudo"
 
 PATH="$stubs" bash "$script" test 2>&1 || echo "exit status $?"
