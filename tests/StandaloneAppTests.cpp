@@ -134,6 +134,15 @@ private:
     bool ended = false;
 };
 
+// A session manager's SIGTERM: the app quits by itself (status 0) rather than being ended.
+void ExpectItQuitsOnTerminate (RunningApp& app)
+{
+    kill (app.pid, SIGTERM);
+    const auto status = app.WaitForEnd (30000);
+    ASSERT_TRUE (status.has_value()) << "the app did not end";
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "the app was ended, not quit";
+}
+
 // The patch the app stored for its next start, or null.
 std::unique_ptr<juce::XmlElement> StoredPatch (const juce::File& home, const juce::String& appName)
 {
@@ -311,10 +320,7 @@ TEST (StandaloneAppStart, AStoredPatchWithADamagedCountIsPassedOver)
         ASSERT_GT (app.pid, 0);
         EXPECT_TRUE (app.WaitForWindow().isNotEmpty()) << "the app showed no window";
 
-        kill (app.pid, SIGTERM);
-        const auto status = app.WaitForEnd (30000);
-        ASSERT_TRUE (status.has_value()) << "the app did not end";
-        EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "the app was ended, not quit";
+        ExpectItQuitsOnTerminate (app);
     }
 }
 
@@ -337,10 +343,7 @@ TEST (StandaloneAppStart, AnUnreadableSettingsFileIsSetAsideAndTheAppStarts)
     ASSERT_GT (app.pid, 0);
     EXPECT_TRUE (app.WaitForWindow().isNotEmpty()) << "the app showed no window";
 
-    kill (app.pid, SIGTERM);
-    const auto status = app.WaitForEnd (30000);
-    ASSERT_TRUE (status.has_value()) << "the app did not end";
-    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << "the app was ended, not quit";
+    ExpectItQuitsOnTerminate (app);
     EXPECT_EQ (file.getSiblingFile ("Olvarin 7391.settings.unreadable").loadFileAsString(), damaged)
         << "the damaged file was not kept";
 }
