@@ -59,6 +59,41 @@ double SyncedSeconds (float oneMinusValue, double bpm, double denominator)
     return bars * denominator * 60.0 / bpm;
 }
 
+// Samples of an envelope stage or slope at its time knob: synced, or up to 60 s free.
+double RampSamples (bool synced, float knob, double bpm, double denominator, double sampleRate)
+{
+    return synced ? SyncedSeconds (1.0f - knob, bpm, denominator) * sampleRate : (double) (knob * 60.0f) * sampleRate;
+}
+
+// A slope's step over t samples: value = value * m + add, up or down, straight or bent.
+struct SlopeStepOf
+{
+    SlopeStepOf (bool linear, bool down, double t)
+    {
+        const double r = 0.007083410280105283, k = std::log ((1 + r) / r);
+        m = linear ? 1.0 : std::exp ((down ? -k : k) / t);
+        add = linear ? (down ? -1.0 : 1.0) / t : down ? -(r * (1 - m)) : r * (m - 1);
+    }
+
+    double m, add;
+};
+
+// Samples whose difference from the model is above a tolerance: how many, and the worst.
+struct Mismatches
+{
+    void Take (double difference, int sample, double tolerance)
+    {
+        if (difference > tolerance)
+        {
+            if (difference > worst) { worst = difference; worstAt = sample; }
+            ++bad;
+        }
+    }
+
+    int bad = 0, worstAt = -1;
+    double worst = 0.0;
+};
+
 // The sine as the LFO plays it: 1024 values, read with linear interpolation at phase p in [0, 1).
 double SineTableAt (double p)
 {
@@ -329,23 +364,16 @@ TEST_P (LockedLfoAgainstModel, FollowsTheHostPosition)
     }
     const double quarters = bars / std::pow (2.0, octaves) * c.denominator;
     const double ppqPerSample = c.bpm / 60.0 / c.sampleRate;
-    int bad = 0;
-    double worst = 0.0;
-    int worstAt = -1;
+    Mismatches mismatches;
 
     for (int i = 0; i < n; ++i)
     {
         const double ppq = c.startPpq + i * ppqPerSample;
         const double expected = Frac (std::fmod (ppq, quarters) / quarters + c.startAngle);
         const double got = (out[0][(size_t) i] + 1.0) / 2.0;  // saw up: (output + 1) / 2 is the phase
-        const double d = PhaseDistance (got, expected);
-        if (d > 2e-5)
-        {
-            if (d > worst) { worst = d; worstAt = i; }
-            ++bad;
-        }
+        mismatches.Take (PhaseDistance (got, expected), i, 2e-5);
     }
-    EXPECT_EQ (bad, 0) << "worst " << worst << " at sample " << worstAt << " of " << n << ", cycle " << quarters << " quarters";
+    EXPECT_EQ (mismatches.bad, 0) << "worst " << mismatches.worst << " at sample " << mismatches.worstAt << " of " << n << ", cycle " << quarters << " quarters";
 }
 
 INSTANTIATE_TEST_SUITE_P (Extremes, LockedLfoAgainstModel, ::testing::Values (
@@ -435,15 +463,10 @@ TEST_P (EnvelopeAgainstModel, EveryStageLastsItsTime)
                               { { 3, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
                                 { c.noteOff, juce::MidiMessage::noteOff (1, 60) } });
 
-    auto samples = [&] (float knob)
-    {
-        return c.synced ? SyncedSeconds (1.0f - knob, c.bpm, c.denominator) * c.sampleRate
-                        : (double) (knob * 60.0f) * c.sampleRate;
-    };
+    auto samples = [&] (float knob) { return RampSamples (c.synced, knob, c.bpm, c.denominator, c.sampleRate); };
     EnvelopeModel model { c.linear, samples (c.attack), samples (c.decay), samples (c.release), c.sustain };
     model.Prepare();
-    int bad = 0, worstAt = -1;
-    double worst = 0.0;
+    Mismatches mismatches;
     int stageStart[5] = { -1, -1, -1, -1, -1 };
 
     for (int i = 0; i < c.length; ++i)
@@ -456,13 +479,9 @@ TEST_P (EnvelopeAgainstModel, EveryStageLastsItsTime)
             stageStart[model.state] = i;
         const double d = std::abs (out[0][(size_t) i] - model.out);
         const double inverted = std::abs (out[1][(size_t) i] + (double) model.out);
-        if (d > 1e-5 || inverted > 1e-5)
-        {
-            if (d > worst) { worst = d; worstAt = i; }
-            ++bad;
-        }
+        mismatches.Take (std::max (d, inverted), i, 1e-5);
     }
-    EXPECT_EQ (bad, 0) << "worst " << worst << " at sample " << worstAt << " (model stages at " << stageStart[2]
+    EXPECT_EQ (mismatches.bad, 0) << "worst " << mismatches.worst << " at sample " << mismatches.worstAt << " (model stages at " << stageStart[2]
                        << ", " << stageStart[3] << ", " << stageStart[4] << ", " << stageStart[0] << "; times "
                        << model.a << ", " << model.d << ", " << model.r << ")";
 }
@@ -509,33 +528,25 @@ TEST_P (SlopeAgainstModel, RampsOverItsTime)
 
     const auto out = rig.Run (c.length, RandomBlocks (random, 4096), { { 5, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
 
-    const double t = c.synced ? SyncedSeconds (1.0f - c.time, c.bpm, c.denominator) * c.sampleRate
-                              : (double) (c.time * 60.0f) * c.sampleRate;
+    const double t = RampSamples (c.synced, c.time, c.bpm, c.denominator, c.sampleRate);
     ASSERT_GT (t, 0.0);
-    const double r = 0.007083410280105283, k = std::log ((1 + r) / r);
-    const double m = c.linear ? 1.0 : std::exp ((c.down ? -k : k) / t);
-    const double add = c.linear ? (c.down ? -1.0 : 1.0) / t : c.down ? -(r * (1 - m)) : r * (m - 1);
+    const SlopeStepOf step (c.linear, c.down, t);
     float value = 0.0f;
     bool running = false;
-    int end = -1, bad = 0, worstAt = -1;
-    double worst = 0.0;
+    int end = -1;
+    Mismatches mismatches;
 
     for (int i = 0; i < c.length; ++i)
     {
         if (i == 5) { running = true; value = c.down ? 1.0f : 0.0f; }
         if (running)
         {
-            value = RampStep (value, m, add);
+            value = RampStep (value, step.m, step.add);
             if (c.down ? 0.0f > value : value >= 1.0f) { value = c.down ? 0.0f : 1.0f; running = false; end = i; }
         }
-        const double d = std::abs (out[0][(size_t) i] - value);
-        if (d > 1e-5)
-        {
-            if (d > worst) { worst = d; worstAt = i; }
-            ++bad;
-        }
+        mismatches.Take (std::abs (out[0][(size_t) i] - value), i, 1e-5);
     }
-    EXPECT_EQ (bad, 0) << "worst " << worst << " at sample " << worstAt << " (model ends at " << end << ", time " << t << ")";
+    EXPECT_EQ (mismatches.bad, 0) << "worst " << mismatches.worst << " at sample " << mismatches.worstAt << " (model ends at " << end << ", time " << t << ")";
     // The ramp lasts its time: exactly for the exponential one, within the single-precision drift for the linear one.
     if (! c.linear)
         EXPECT_NEAR (end - 4, t, 1.0 + 1e-5 * t);
@@ -989,7 +1000,7 @@ TEST (EnvelopeAndSlopeAgainstModel, FollowNotesAutomationAndTempo)
         double modelBpm = head.bpm;
         auto egSamples = [&] (float v, double bpm)
         {
-            return synced ? SyncedSeconds (1.0f - v, bpm, head.denominator) * rate : (double) (v * 60.0f) * rate;
+            return RampSamples (synced, v, bpm, head.denominator, rate);
         };
         auto setEg = [&] (double bpm)
         {
@@ -997,18 +1008,18 @@ TEST (EnvelopeAndSlopeAgainstModel, FollowNotesAutomationAndTempo)
             eg.Prepare();
         };
         setEg (modelBpm);
-        const double r = 0.007083410280105283, k = std::log ((1 + r) / r);
         double slopeM = 1.0, slopeAdd = 0.0, slopeT = 0.0;
         bool modelSlopeLinear = slopeLinear, modelDown = down;
         float modelSlopeTime = slopeTime;
         auto slopeCoefficients = [&]
         {
-            slopeM = modelSlopeLinear ? 1.0 : std::exp ((modelDown ? -k : k) / slopeT);
-            slopeAdd = modelSlopeLinear ? (modelDown ? -1.0 : 1.0) / slopeT : modelDown ? -(r * (1 - slopeM)) : r * (slopeM - 1);
+            const SlopeStepOf step (modelSlopeLinear, modelDown, slopeT);
+            slopeM = step.m;
+            slopeAdd = step.add;
         };
         auto setSlope = [&] (double bpm)
         {
-            slopeT = slopeSynced ? SyncedSeconds (1.0f - modelSlopeTime, bpm, head.denominator) * rate : (double) (modelSlopeTime * 60.0f) * rate;
+            slopeT = RampSamples (slopeSynced, modelSlopeTime, bpm, head.denominator, rate);
             slopeCoefficients();
         };
         setSlope (modelBpm);
