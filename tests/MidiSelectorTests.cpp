@@ -94,6 +94,43 @@ TEST_F (MidiSelectorTest, DevicesAreListedUpperCasedWithTheHostOnePastTheLast)
     EXPECT_EQ (listener.Changes().back(), Changed (0, 0.0f));
 }
 
+TEST_F (MidiSelectorTest, TheHostStaysOnePastTheLastDeviceWhenADeviceHasNoName)
+{
+    // A MIDI port may be published without a name; a combo box keeps no empty item, so that device
+    // has no entry. The host's entry must still mean the host: the number of devices, here 3.
+    struct Case { juce::StringArray names; int host; };
+    const Case cases[] = { { { "A", "", "C" }, 3 }, { { "" }, 1 }, { { "A", "B", "" }, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.names.joinIntoString ("|"));
+        UIMidiSelector selector;
+        paramtest::Recorder recorder;
+        selector.AddListener (&recorder);
+        selector.FillDeviceList (c.names);
+
+        auto& devices = selector.GetDeviceBox();
+        const int hostItem = devices.getNumItems() - 1;
+        ASSERT_EQ (devices.getItemText (hostItem), "MIDI TO HOST");
+
+        // What a choice in the popup does: the popup answers with the entry's id.
+        Choose (devices, devices.getItemId (hostItem));
+        EXPECT_EQ (devices.getText(), "MIDI TO HOST");
+        ASSERT_FALSE (recorder.Changes().empty());
+        EXPECT_EQ (recorder.Changes().back(), Changed (0, (float) c.host));
+
+        // A patch sending to the host shows it; the named devices keep their places.
+        selector.SetParamFromProcessor (0, 0);
+        selector.SetParamFromProcessor (0, c.host);
+        EXPECT_EQ (devices.getText(), "MIDI TO HOST");
+        if (c.names[0].isNotEmpty())
+        {
+            selector.SetParamFromProcessor (0, 0);
+            EXPECT_EQ (devices.getText(), c.names[0]);
+        }
+    }
+}
+
 TEST_F (MidiSelectorTest, ChannelsAndRatesReportTheirValues)
 {
     Choose (bar.GetChannelBox(), 1);

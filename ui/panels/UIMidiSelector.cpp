@@ -134,7 +134,10 @@ void UIMidiSelector::FillDeviceList (juce::StringArray names)
     for (int i = 0; i < names.size(); ++i)
         deviceBox->addItem (names[i].toUpperCase(), i + 1);
 
-    deviceBox->addItem ("MIDI TO HOST", deviceBox->getNumItems() + 1);
+    // The host is one past the last device, whatever the box took: it keeps no item without a text,
+    // so a device published without a name has no entry, and counting the entries would give the
+    // host that device's place (or the next device's id).
+    deviceBox->addItem ("MIDI TO HOST", names.size() + 1);
 }
 
 void UIMidiSelector::SetAudioCvAvailable (bool available)

@@ -35,7 +35,8 @@ public:
     ~UIMidiSelector() override;
 
     void AddListener (ComponentParamChangedListener* listener);
-    // Called once: the manager's device names, upper-cased, then "MIDI TO HOST".
+    // Called once: the manager's device names, upper-cased, as items 1..n (a name-less device gets no
+    // item), then "MIDI TO HOST" as item n + 1.
     void FillDeviceList (juce::StringArray names);
     void SetAudioCvAvailable (bool available);
     // 0 device index (-1 none), 1 channel, 2 format, 3 messages per second; no notification.
