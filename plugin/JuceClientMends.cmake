@@ -39,6 +39,8 @@
 #    host passed on was SysEx to a synth.
 #  - its Standalone app, started without an X display (a Wayland session without XWayland, a login
 #    over SSH without X forwarding), ended on a segmentation fault with nothing said.
+#  - its LV2 description, without a maker's e-mail address, gives an empty one, which hosts read as
+#    the path of the description file itself.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
