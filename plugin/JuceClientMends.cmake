@@ -41,6 +41,8 @@
 #    over SSH without X forwarding), ended on a segmentation fault with nothing said.
 #  - its LV2 description, without a maker's e-mail address, gives an empty one, which hosts read as
 #    the path of the description file itself.
+#  - its LV2 manifest lists a program without a name as a preset with an empty name, which changes
+#    nothing when chosen.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

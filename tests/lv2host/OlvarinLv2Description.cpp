@@ -1,5 +1,5 @@
 // What an LV2 host reads about a build before running it, read through lilv as hosts read it: the
-// plug-in's name, maker and version.
+// plug-in's name, maker and version, and the presets it offers.
 //
 // usage: olvarin_lv2_description LV2_FOLDER BUILD VERSION
 //   LV2_FOLDER holds the built bundles; BUILD is Olvarin7391, Olvarin7391Kesta or Olvarin7391Vorn;
@@ -9,6 +9,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
+#include <lv2/presets/presets.h>
 
 #include <cctype>
 #include <cstdio>
@@ -20,6 +21,7 @@
 namespace
 {
 constexpr const char* doap = "http://usefulinc.com/ns/doap#";
+constexpr const char* rdfs = "http://www.w3.org/2000/01/rdf-schema#";
 
 struct Build
 {
@@ -73,6 +75,21 @@ void CheckDescription (LilvWorld* world, const LilvPlugin* plugin, const Build& 
     auto release = Own (lilv_world_get (world, lilv_plugin_get_uri (plugin), releaseProperty.get(), nullptr));
     auto revision = Own (release != nullptr ? lilv_world_get (world, release.get(), revisionProperty.get(), nullptr) : nullptr);
     Check (Text (revision.get()) == version, "release " + Text (revision.get()) + ", not " + version);
+
+    // Every preset a host lists has a name to list it by.
+    auto presetClass = Own (lilv_new_uri (world, LV2_PRESETS__Preset));
+    auto labelProperty = Own (lilv_new_uri (world, (std::string (rdfs) + "label").c_str()));
+    LilvNodes* presets = lilv_plugin_get_related (plugin, presetClass.get());
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        auto label = Own (lilv_world_get (world, preset, labelProperty.get(), nullptr));
+        Check (label != nullptr && ! Text (label.get()).empty(), "preset " + Text (preset) + " has no name");
+    }
+
+    lilv_nodes_free (presets);
 }
 } // namespace
 
