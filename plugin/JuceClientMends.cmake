@@ -43,6 +43,7 @@
 #    the path of the description file itself.
 #  - its LV2 manifest lists a program without a name as a preset with an empty name, which changes
 #    nothing when chosen.
+#  - its LV2 description gives a MIDI effect the class of a plain plug-in, not of a MIDI plug-in.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

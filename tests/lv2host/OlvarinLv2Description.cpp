@@ -1,10 +1,10 @@
 // What an LV2 host reads about a build before running it, read through lilv as hosts read it: the
-// plug-in's name, maker and version, and the presets it offers.
+// plug-in's name, class, maker and version, and the presets it offers.
 //
 // usage: olvarin_lv2_description LV2_FOLDER BUILD VERSION
 //   LV2_FOLDER holds the built bundles; BUILD is Olvarin7391, Olvarin7391Kesta or Olvarin7391Vorn;
 //   VERSION is the version the build was made with. The LV2 specifications are read from the system's
-//   LV2 folders, as hosts find them.
+//   LV2 folders, as hosts find them (lilv names a class it does not know lv2:Plugin).
 // Exit status 0 when every check passed; each failed check is printed.
 
 #include <lilv/lilv.h>
@@ -27,12 +27,13 @@ struct Build
 {
     const char* product;
     const char* name;
+    const char* pluginClass;  // what hosts sort the plug-in under
 };
 
 const Build builds[] = {
-    { "Olvarin7391", "Olvarin 7391" },
-    { "Olvarin7391Kesta", "Olvarin 7391 Kesta" },
-    { "Olvarin7391Vorn", "Olvarin 7391 Vorn" },
+    { "Olvarin7391", "Olvarin 7391", LV2_CORE__InstrumentPlugin },
+    { "Olvarin7391Kesta", "Olvarin 7391 Kesta", LV2_CORE__Plugin },
+    { "Olvarin7391Vorn", "Olvarin 7391 Vorn", LV2_CORE_PREFIX "MIDIPlugin" },
 };
 
 int failures = 0;
@@ -59,6 +60,11 @@ void CheckDescription (LilvWorld* world, const LilvPlugin* plugin, const Build& 
 {
     Check (Text (Own (lilv_plugin_get_name (plugin)).get()) == build.name,
            "name is " + Text (Own (lilv_plugin_get_name (plugin)).get()) + ", not " + build.name);
+
+    const LilvNode* pluginClass = lilv_plugin_class_get_uri (lilv_plugin_get_class (plugin));
+    Check (Text (pluginClass) == build.pluginClass,
+           "class is " + Text (pluginClass) + ", not " + build.pluginClass
+               + " (a host lists the plug-in under that class)");
 
     // The maker as plug-in managers show it. An e-mail address, where one is given, is a mailto: address;
     // a relative one would name the description file itself.
