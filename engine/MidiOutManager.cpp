@@ -210,10 +210,17 @@ void MidiOutManager::ResolvePendingName (const juce::String& name, const juce::S
 {
     // A name no device has leaves what was in effect when it was stored (the host, where its rule says
     // so): nothing has been selected since, or the generation would have moved on.
-    const int index = names.indexOf (name);
+    const int index = IndexOfStoredDevice (name, names);
 
     if (index >= 0)
         SelectIndex (index, generation);
+}
+
+int MidiOutManager::IndexOfStoredDevice (const juce::String& name, const juce::StringArray& names)
+{
+    // An empty stored name is a patch that chose no device; a port published without a name (ALSA allows
+    // one) must not take it.
+    return name.isEmpty() ? -1 : names.indexOf (name);
 }
 
 // Called with selectionLock held.

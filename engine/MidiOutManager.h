@@ -84,6 +84,9 @@ public:
     // host, and empty for none or audio CV.
     juce::String GetDeviceName() const;
 
+    // Which of `names` a stored device name selects: its exact match, or -1 (an empty name selects none).
+    static int IndexOfStoredDevice (const juce::String& name, const juce::StringArray& names);
+
     // Tests: selects a stand-in for device 0 that takes what the device would be handed.
     void SelectDeviceSinkForTests (MidiDeviceSender::Sink sink);
 

@@ -278,6 +278,27 @@ TEST (MidiOutManager, DeviceSelectionAndOutputMode)
     EXPECT_EQ (manager.GetTarget (4), nullptr);
 }
 
+// A restored patch finds its device by the stored name. ALSA lets a port be published without a name; the
+// empty name a patch without a device stores must not open that port.
+TEST (MidiOutManager, AStoredNameFindsOnlyTheDeviceOfThatName)
+{
+    const juce::StringArray withUnnamed { "Synth A", "", "Synth B" };
+    const juce::StringArray unnamedLast { "Synth A", "Synth B", "" };
+
+    const struct { const char* name; const juce::StringArray& names; int index; } cases[] = {
+        { "Synth B", withUnnamed, 2 },
+        { "Synth A", unnamedLast, 0 },
+        { "synth a", unnamedLast, -1 },
+        { "Gone", withUnnamed, -1 },
+        { "", withUnnamed, -1 },
+        { "", unnamedLast, -1 },
+        { "", juce::StringArray(), -1 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (MidiOutManager::IndexOfStoredDevice (c.name, c.names), c.index) << "'" << c.name << "' in " << c.names.joinIntoString ("|");
+}
+
 //==============================================================================
 // Through the processor, as a host drives it. The transport is stopped, so the targets follow the VCAs'
 // initial gains.
