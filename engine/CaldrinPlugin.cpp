@@ -268,6 +268,20 @@ void CaldrinPlugin::OnPluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
 
     created->enableAllBuses();
 
+    // A sequencer of another build or version may want more channels than the buffer has: JUCE's hosting
+    // would hand it channels beyond the buffer's (past its end, or none at all). Its buses after the
+    // four outputs read here are switched off as a host switches off buses it does not use; one that
+    // still does not fit is loaded but not run, and the user is told.
+    if (! FitsBuffer (*created))
+        FitIntoBuffer (*created);
+
+    if (! FitsBuffer (*created) && presentWarning != nullptr)
+        presentWarning (TRANS ("Caldrin"),
+                        TRANS ("This version of the sequencer has more audio channels (NUM) than this plug-in can "
+                               "give it (MAX). It is loaded, but it does not run and its outputs read 0.")
+                            .replace ("NUM", juce::String (ChannelsWanted (*created)))
+                            .replace ("MAX", juce::String (numBufferChannels)));
+
     if (! pendingState.isEmpty())
     {
         created->setStateInformation (pendingState.getData(), (int) pendingState.getSize());
@@ -507,8 +521,10 @@ void CaldrinPlugin::ProcessHostedPlugin (juce::AudioBuffer<float>& block, juce::
 
     const int numSamples = block.getNumSamples();
 
-    // A block longer than the host announced would need an allocation here: it is skipped instead.
-    if (prepared.load() && numSamples <= bufferCapacity.load (std::memory_order_relaxed))
+    // A block longer than the host announced would need an allocation here: it is skipped instead, as
+    // is every block of a sequencer that wants more channels than the buffer has (its layout may also
+    // change once it runs).
+    if (prepared.load() && numSamples <= bufferCapacity.load (std::memory_order_relaxed) && FitsBuffer (*instance))
     {
         buffer.setSize (numBufferChannels, numSamples, false, false, true);
         buffer.clear();
@@ -574,6 +590,34 @@ void CaldrinPlugin::ReadProcessedRun (int start, int numSamples, float* const* d
 
         outputs[k] = valueAt (start + numSamples - 1);
     }
+}
+
+int CaldrinPlugin::ChannelsWanted (const juce::AudioProcessor& sequencer) noexcept
+{
+    return juce::jmax (sequencer.getTotalNumInputChannels(), sequencer.getTotalNumOutputChannels());
+}
+
+bool CaldrinPlugin::FitsBuffer (const juce::AudioProcessor& sequencer) noexcept
+{
+    return ChannelsWanted (sequencer) <= numBufferChannels;
+}
+
+void CaldrinPlugin::FitIntoBuffer (juce::AudioPluginInstance& sequencer)
+{
+    // First the output buses after the main one and the four read, then its inputs as well (nothing
+    // is ever fed into them).
+    auto layout = sequencer.getBusesLayout();
+
+    for (int bus = 1 + numOutputs; bus < layout.outputBuses.size(); ++bus)
+        layout.outputBuses.getReference (bus) = juce::AudioChannelSet::disabled();
+
+    if (sequencer.setBusesLayout (layout) && FitsBuffer (sequencer))
+        return;
+
+    for (auto& bus : layout.inputBuses)
+        bus = juce::AudioChannelSet::disabled();
+
+    sequencer.setBusesLayout (layout);
 }
 
 void CaldrinPlugin::WaitForProcessCallToEnd() const noexcept

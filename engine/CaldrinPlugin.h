@@ -114,6 +114,11 @@ private:
     bool CopyOfHostedState (juce::MemoryBlock& state, bool& editorOpen) const;
     void RefreshHostedStateCopy();
     void ForgetHostedState();
+    // The channels the sequencer's buses want of a process buffer, and whether the buffer has them.
+    static int ChannelsWanted (const juce::AudioProcessor& sequencer) noexcept;
+    static bool FitsBuffer (const juce::AudioProcessor& sequencer) noexcept;
+    // Switches off the sequencer's buses that are not read until it fits the buffer, where it allows that.
+    static void FitIntoBuffer (juce::AudioPluginInstance& sequencer);
     void PrepareInstance();
     void EnsureBufferCapacity (int numSamples);
     void WaitForProcessCallToEnd() const noexcept;

@@ -1105,3 +1105,62 @@ TEST (CaldrinHost, BuiltLv2PluginLoadsTheLv2SequencerBesideIt)
     EXPECT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController);
     plugin->releaseResources();
 }
+
+//==============================================================================
+// Sequencers of other builds or versions that do something odd but possible; the stand-in does what
+// QV_CALDRIN_STANDIN_ODDITY names (see tests/fixtures/caldrin).
+
+namespace
+{
+// The stand-ins made while this lives do what `oddity` asks.
+class OddSequencer
+{
+public:
+    explicit OddSequencer (const juce::String& oddity) { setenv ("QV_CALDRIN_STANDIN_ODDITY", oddity.toRawUTF8(), 1); }
+    ~OddSequencer() { unsetenv ("QV_CALDRIN_STANDIN_ODDITY"); }
+};
+} // namespace
+
+// A sequencer with buses beyond the main pair and the four outputs read here (the process buffer has
+// ten channels) crashed the host: JUCE's hosting handed it channels from past the buffer's end. Those
+// buses are now switched off and its first four outputs run as ever; one that cannot switch them off
+// is loaded but not run, and the user is told.
+TEST (CaldrinHost, BuiltPluginRunsASequencerWithMoreBusesOnItsFirstFourOutputs)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    for (const int buses : { 2, 5, 8 })
+    {
+        SCOPED_TRACE (juce::String (buses) + " buses beside the main one");
+        const OddSequencer odd ("controlbuses=" + juce::String (buses));
+        const auto blob = builtplugin::AsVst3HostState (PatchFedBySequencer (StandInStateText (sequencerOutput)));
+
+        juce::AudioPluginFormatManager formats;
+        auto plugin = LoadBuiltPlugin (formats);
+        ASSERT_NE (plugin, nullptr);
+
+        testhost::TestPlayHead playHead;
+        plugin->setPlayHead (&playHead);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController);
+        plugin->releaseResources();
+    }
+}
+
+TEST (CaldrinHost, ASequencerWhoseBusesCannotBeFittedIsLoadedButNotRunAndTheUserIsTold)
+{
+    // Its four outputs have four channels each: with the main pair, 18.
+    const OddSequencer odd ("quadbuses=1");
+    StandInHost standIn;
+    ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
+    standIn.SetOutput (0, 0.5f);
+
+    for (int block = 0; block < 3; ++block)
+        EXPECT_EQ (standIn.ProcessAndRead (0), std::make_pair (0.0f, 0.0f));
+
+    EXPECT_EQ (standIn.warning.count, 1);
+    EXPECT_EQ (standIn.warning.title, "Caldrin");
+    EXPECT_TRUE (standIn.warning.message.contains ("(18)")) << standIn.warning.message;
+}
