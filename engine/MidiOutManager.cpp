@@ -496,7 +496,10 @@ juce::uint8 MidiOutManager::StatusByte (int type) const noexcept
 
 void MidiOutManager::AddController (MidiOutTarget& target, juce::MidiBuffer& destination, int sampleIndex) noexcept
 {
-    const bool withLsb = target.HasCcLsb();
+    // The LSB controller is read once: switched off on another thread between two reads, it would go
+    // out as controller 127, a channel mode message.
+    const int lsbNumber = target.GetCcLsb();
+    const bool withLsb = lsbNumber >= 0;
 
     if (! MakeRoom (destination, withLsb ? 2 : 1, 3))
         return;
@@ -507,7 +510,7 @@ void MidiOutManager::AddController (MidiOutTarget& target, juce::MidiBuffer& des
 
     if (withLsb)
     {
-        const juce::uint8 lsb[] = { status, SevenBits (target.GetCcLsb()), SevenBits (target.MarkLsbSent()) };
+        const juce::uint8 lsb[] = { status, SevenBits (lsbNumber), SevenBits (target.MarkLsbSent()) };
         destination.addEvent (lsb, 3, sampleIndex);
     }
 }
