@@ -2,6 +2,7 @@
 
 #include "PanelTestSupport.h"
 #include "engine/SysExTemplate.h"
+#include "ui/panels/PanelValueTexts.h"
 #include "ui/panels/UIAuxOutput.h"
 
 using namespace paneltest;
@@ -92,9 +93,9 @@ TEST_F (AuxOutputPanelTest, ControllerNumberPresetsTheLsbAndTypedEntriesAreCorre
     TypeInto ("ccMsb", "99999999999999999999");
     EXPECT_EQ (Box ("ccMsb").getText(), "127");
 
-    EXPECT_EQ (UIAuxOutput::ReadEntryNumber (" 7"), 7);
-    EXPECT_EQ (UIAuxOutput::ReadEntryNumber ("-5"), 0);
-    EXPECT_EQ (UIAuxOutput::ReadEntryNumber (""), 0);
+    EXPECT_EQ (PanelValueTexts::EntryNumber (" 7"), 7);
+    EXPECT_EQ (PanelValueTexts::EntryNumber ("-5"), 0);
+    EXPECT_EQ (PanelValueTexts::EntryNumber (""), 0);
 }
 
 TEST_F (AuxOutputPanelTest, HiResSwitchesTheLsbAndTheRangeLists)

@@ -219,9 +219,13 @@ TEST_F (LfoPanel, FirstCycleRetriggerPicksTheLongestNoteValue)
 
 TEST_F (LfoPanel, TypedRatiosAreLimitedToWhatTheEngineTakes)
 {
+    // A number too long for an int is still above 64: it must not wrap round to a small ratio or a
+    // negative one.
     struct Case { const char* typed; float sent; const char* shown; };
     const Case cases[] = { { "100", 64.0f, "64" }, { "word", 1.0f, "1" }, { "", 1.0f, "1" }, { "0", 1.0f, "1" },
-                           { "-7", 1.0f, "1" },   { "40", 40.0f, "40" }, { "12", 12.0f, "12" } };
+                           { "-7", 1.0f, "1" },   { "40", 40.0f, "40" }, { "12", 12.0f, "12" },
+                           { " 12x", 12.0f, "12" }, { "4294967300", 64.0f, "64" }, { "2147483648", 64.0f, "64" },
+                           { "99999999999999999999", 64.0f, "64" } };
 
     for (const int box : { ratioNumBox, ratioDenumBox })
         for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include "engine/TempoSync.h"
 
 #include <cmath>
+#include <limits>
 
 namespace PanelValueTexts
 {
@@ -26,5 +27,24 @@ juce::String LevelText (float value)
 juce::String PhaseText (float value)
 {
     return juce::String (std::isfinite (value) ? std::lround (value * 360.0f) : 0L);
+}
+
+int EntryNumber (const juce::String& text)
+{
+    auto t = text.getCharPointer();
+
+    while (t.isWhitespace())
+        ++t;
+
+    int number = 0;
+
+    for (; t.isDigit(); ++t)
+    {
+        const int digit = (int) (*t - '0');
+        number = number > (std::numeric_limits<int>::max() - digit) / 10 ? std::numeric_limits<int>::max()
+                                                                          : number * 10 + digit;
+    }
+
+    return number;
 }
 }

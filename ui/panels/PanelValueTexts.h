@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** The value texts that the module panels' knobs show. Message thread (pure functions).
+/** The value texts that the module panels' knobs show, and the number a text typed into a panel's
+    box stands for. Message thread (pure functions).
 
     The note-value text is TempoSync's NoteValueText, shared with the engine so that text and engine
     agree on every knob step.
@@ -18,4 +19,9 @@ namespace PanelValueTexts
     juce::String LevelText (float value);
     /** value x 360 rounded to a whole number, no unit. */
     juce::String PhaseText (float value);
+
+    /** The number a typed entry stands for: leading blanks skipped, digits read up to the first other
+        character, 0 when it does not start with a digit; a number too long for an int saturates
+        instead of wrapping round, so it still counts as more than any limit. */
+    int EntryNumber (const juce::String& text);
 }

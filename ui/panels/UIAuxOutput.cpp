@@ -2,6 +2,7 @@
 
 #include "engine/SysExTemplate.h"
 #include "ui/panels/ModulePanelParts.h"
+#include "ui/panels/PanelValueTexts.h"
 
 #include <cmath>
 #include <limits>
@@ -243,7 +244,7 @@ void UIAuxOutput::comboBoxChanged (juce::ComboBox* box)
 
 void UIAuxOutput::ControllerMsbChanged()
 {
-    const int msb = juce::jlimit (0, maxControllerNumber, ReadEntryNumber (ccMsbBox->getText()));
+    const int msb = juce::jlimit (0, maxControllerNumber, PanelValueTexts::EntryNumber (ccMsbBox->getText()));
     WriteBack (*ccMsbBox, msb);
     listeners.SendParamChanged (this, ccMsbId, (float) msb);
 
@@ -261,7 +262,7 @@ void UIAuxOutput::ControllerMsbChanged()
 
 void UIAuxOutput::ControllerLsbChanged()
 {
-    const int lsb = juce::jlimit (0, maxControllerNumber, ReadEntryNumber (ccLsbBox->getText()));
+    const int lsb = juce::jlimit (0, maxControllerNumber, PanelValueTexts::EntryNumber (ccLsbBox->getText()));
     WriteBack (*ccLsbBox, lsb);
     listeners.SendParamChanged (this, ccLsbId, (float) lsb);
 }
@@ -274,7 +275,7 @@ int UIAuxOutput::RangeLimit() const
 
 void UIAuxOutput::RangeMinChanged()
 {
-    int low = juce::jlimit (0, RangeLimit(), ReadEntryNumber (minBox->getText()));
+    int low = juce::jlimit (0, RangeLimit(), PanelValueTexts::EntryNumber (minBox->getText()));
     low = juce::jmin (low, ShownNumber (*maxBox));
     WriteBack (*minBox, low);
     listeners.SendParamChanged (this, rangeMinId, (float) low);
@@ -282,7 +283,7 @@ void UIAuxOutput::RangeMinChanged()
 
 void UIAuxOutput::RangeMaxChanged()
 {
-    int high = juce::jlimit (0, RangeLimit(), ReadEntryNumber (maxBox->getText()));
+    int high = juce::jlimit (0, RangeLimit(), PanelValueTexts::EntryNumber (maxBox->getText()));
     high = juce::jmax (high, ShownNumber (*minBox));
     WriteBack (*maxBox, high);
     listeners.SendParamChanged (this, rangeMaxId, (float) high);
@@ -409,29 +410,10 @@ bool UIAuxOutput::IsRefusedTemplate (const juce::String& storedTemplate)
 }
 
 //==============================================================================
-int UIAuxOutput::ReadEntryNumber (const juce::String& text)
-{
-    auto t = text.getCharPointer();
-
-    while (t.isWhitespace())
-        ++t;
-
-    int number = 0;
-
-    for (; t.isDigit(); ++t)
-    {
-        const int digit = (int) (*t - '0');
-        number = number > (std::numeric_limits<int>::max() - digit) / 10 ? std::numeric_limits<int>::max()
-                                                                          : number * 10 + digit;
-    }
-
-    return number;
-}
-
 int UIAuxOutput::ShownNumber (const juce::ComboBox& box)
 {
     const auto text = box.getText();
-    return ReadEntryNumber (text.isEmpty() ? box.getTextWhenNothingSelected() : text);
+    return PanelValueTexts::EntryNumber (text.isEmpty() ? box.getTextWhenNothingSelected() : text);
 }
 
 void UIAuxOutput::WriteBack (juce::ComboBox& box, int number)

@@ -67,10 +67,6 @@ public:
         not a refused one). */
     static bool IsRefusedTemplate (const juce::String& storedTemplate);
 
-    /** The number an entry stands for: leading blanks skipped, digits read up to the first other
-        character, 0 when it does not start with a digit; saturates instead of overflowing. */
-    static int ReadEntryNumber (const juce::String& text);
-
     //==========================================================================
     void paint (juce::Graphics&) override;
     void resized() override;

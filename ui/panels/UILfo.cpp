@@ -229,7 +229,7 @@ void UILfo::sliderDragEnded (juce::Slider* knob)
 int UILfo::RatioOf (const juce::ComboBox& box)
 {
     // Text that is no number counts as 0, so it ends up as the smallest ratio.
-    return juce::jlimit (minRatio, maxRatio, box.getText().trim().getIntValue());
+    return juce::jlimit (minRatio, maxRatio, PanelValueTexts::EntryNumber (box.getText()));
 }
 
 void UILfo::comboBoxChanged (juce::ComboBox* box)
