@@ -388,7 +388,7 @@ void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
     }
 
     // A later state replaces one still waiting for the instance.
-    pendingState = state;
+    CopyState (pendingState, state);
     Load();
 }
 
@@ -408,6 +408,33 @@ bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)
     MessageThreadCall::RunWithin (lifetime.Guard ([this] { RefreshHostedStateCopy(); }), hostedStateWaitMs);
 
     return IsLoaded() && CopyOfHostedState (state, editorOpen);
+}
+
+bool CaldrinPlugin::IsStateTooLargeToSave (size_t stateBytes, size_t limit)
+{
+    if (stateBytes <= limit)
+    {
+        toldStateTooLarge = false;
+        return false;
+    }
+
+    // Hosts save often (autosaves, undo points): told once.
+    if (toldStateTooLarge.exchange (true))
+        return true;
+
+    const auto megabytes = [] (size_t bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1); };
+    const auto message = TRANS ("The sequencer's state (NUM MB) is larger than a saved patch can carry (MAX MB). "
+                                "The patch was saved without it: restored, it brings the sequencer back with "
+                                "the sequencer's own defaults.")
+                             .replace ("NUM", megabytes (stateBytes))
+                             .replace ("MAX", megabytes (limit));
+
+    juce::MessageManager::callAsync (lifetime.Guard ([this, message]
+                                                     {
+                                                         if (presentWarning != nullptr)
+                                                             presentWarning (TRANS ("Caldrin"), message);
+                                                     }));
+    return true;
 }
 
 bool CaldrinPlugin::TakeHostedState (juce::MemoryBlock& state, bool& editorOpen)

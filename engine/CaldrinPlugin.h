@@ -66,6 +66,10 @@ public:
     // may save on a worker while its message thread waits for that worker).
     bool GetHostedState (juce::MemoryBlock& state, bool& editorOpen);
     static constexpr int hostedStateWaitMs = 500;
+    // Whether a state of this many bytes is more than a saved patch can carry (a restore reads at most
+    // limit): a save then leaves it out rather than write a patch that would not be restored, and the
+    // user is told, once until a state fits again. Any thread.
+    bool IsStateTooLargeToSave (size_t stateBytes, size_t limit);
 
     // From a host thread the instance itself is re-prepared on the message thread; the audio thread
     // skips it until then.
@@ -160,6 +164,8 @@ private:
     ReadyCallback pendingCallback;
     WarningPresenter presentWarning;
     bool loading = false;
+    // The user has been told that the sequencer's state was too large to save.
+    std::atomic<bool> toldStateTooLarge { false };
     // The creation under way was unloaded before it completed.
     bool loadAbandoned = false;
 

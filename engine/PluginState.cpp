@@ -322,6 +322,12 @@ std::unique_ptr<juce::XmlElement> PluginState::CreateXml (OlvarinAudioProcessor&
 
     if (processor.caldrinHost->GetHostedState (sequencerState, sequencerEditorOpen))
     {
+        // A state larger than a restore reads would cost the sequencer's part, or beyond the blob's limit
+        // the whole patch, when the patch is restored: the sequencer is saved without it (it comes
+        // back with its own defaults), and the user is told.
+        if (processor.caldrinHost->IsStateTooLargeToSave (sequencerState.getSize(), PluginState::maxSequencerStateBytes))
+            sequencerState.reset();
+
         auto* sequencer = root->createNewChildElement ("Caldrin");
         sequencer->setAttribute ("CALDRA_EditorOpen", sequencerEditorOpen ? 1 : 0);
         sequencer->setAttribute ("CALDRA_State", sequencerState.toBase64Encoding());

@@ -1164,3 +1164,50 @@ TEST (CaldrinHost, ASequencerWhoseBusesCannotBeFittedIsLoadedButNotRunAndTheUser
     EXPECT_EQ (standIn.warning.title, "Caldrin");
     EXPECT_TRUE (standIn.warning.message.contains ("(18)")) << standIn.warning.message;
 }
+
+// A sequencer whose state is larger than a restore reads: a saved patch with it came back without the
+// sequencer, and beyond the blob's limit (a sequencer state of about 18 MB and up) came back not at all,
+// the project opening with the default patch. The sequencer is now saved without its state, the rest
+// of the patch with it, and the user is told once.
+TEST (CaldrinHost, ASequencerStateTooLargeForASavedPatchIsLeftOutAndTheRestIsRestored)
+{
+    struct Case { juce::int64 stateBytes; bool stateKept; };
+
+    for (const auto& c : { Case { 1 << 20, true }, Case { 20 << 20, false } })
+    {
+        SCOPED_TRACE (juce::String (c.stateBytes) + " bytes of state");
+        const OddSequencer odd ("statebytes=" + juce::String (c.stateBytes));
+        Warning warning;
+
+        testhost::Host host;
+        auto& caldrin = *host.processor->caldrinHost;
+        caldrin.SetSearchFolderForTests (vst3Dir);
+        caldrin.SetWarningPresenter ([&] (const juce::String& title, const juce::String& message)
+                                     {
+                                         ++warning.count;
+                                         warning.title = title;
+                                         warning.message = message;
+                                     });
+        caldrin.Load();
+        ASSERT_TRUE (PumpUntil ([&] { return caldrin.IsLoaded(); }));
+        testhost::FindHostParameter (*caldrin.GetInstance(), "Out1")->setValue (0.75f);
+        host.Set ("LFO1:Rate", 0.3f);
+        host.Process (blockSize);
+
+        juce::MemoryBlock saved;
+        host.processor->getStateInformation (saved);
+        host.processor->getStateInformation (saved);
+        DrainMessages();
+        EXPECT_EQ (warning.count, c.stateKept ? 0 : 1) << warning.message;
+
+        testhost::Host restored;
+        restored.processor->caldrinHost->SetSearchFolderForTests (vst3Dir);
+        restored.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_TRUE (PumpUntil ([&] { return restored.processor->caldrinHost->IsLoaded(); }, 5000));
+        restored.Process (blockSize);
+        restored.Process (blockSize);
+
+        EXPECT_FLOAT_EQ (testhost::FindHostParameter (*restored.processor, "LFO1:Rate")->getValue(), 0.3f);
+        EXPECT_FLOAT_EQ (*restored.processor->caldrinHost->GetOutputAddress (0), c.stateKept ? 0.75f : 0.0f);
+    }
+}
