@@ -10,6 +10,9 @@
     normalised 0..1; senders of choices carry whole numbers in the float and the receiver decides
     how to read them. Text ids: 0 commands, 6 SysEx template text, 7 VCA output name, 1000 show/hide
     switches.
+
+    Threads: message thread only. A sender calls its listeners synchronously from its own event
+    handler (a click, a slider callback, a menu result); nothing on the way takes a lock.
 */
 class ComponentParamChangedListener
 {

@@ -6,6 +6,10 @@
 
     Kept until JUCE shuts down (after every look-and-feel that hands them out is gone), so editors
     that open and close repeatedly never reload the font files.
+
+    Threads: made by the first caller of getInstance (the look-and-feel's typeface lookup on the
+    message thread); JUCE's singleton guard serialises that creation, and the two typefaces never
+    change afterwards.
 */
 class EmbeddedTypefaces : private juce::DeletedAtShutdown
 {

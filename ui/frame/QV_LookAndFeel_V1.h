@@ -8,6 +8,10 @@
     Every operation not overridden here keeps V2's behaviour. The editor makes its instance the
     process-wide default so that popup menus, alert windows and tooltips, which inherit from no
     parent, use it too; typefaces are resolved through the default as well.
+
+    Threads: message thread. JUCE calls the drawing and layout operations while it paints and lays
+    out components, and getTypefaceForFont when a font first needs its typeface; the colour table is
+    set once in the constructor and never changed afterwards.
 */
 class QV_LookAndFeel_V1 : public juce::LookAndFeel_V2
 {
