@@ -44,6 +44,9 @@
 #  - its LV2 manifest lists a program without a name as a preset with an empty name, which changes
 #    nothing when chosen.
 #  - its LV2 description gives a MIDI effect the class of a plain plug-in, not of a MIDI plug-in.
+#  - its copy of lilv (juce_audio_processors), with which it hosts LV2 plug-ins, lost what a second
+#    search for LV2 plug-ins with one format read: the LV2 builds lost about 30 kB at every load of the
+#    hosted sequencer, for as long as the host ran.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
@@ -129,6 +132,16 @@ foreach(target IN LISTS _olvarin_module_targets)
         endif()
     endif()
 endforeach()
+
+# The LV2 libraries JUCE hosts with (lilv and the rest, in juce_audio_processors) are compiled from
+# sources its LV2 support file finds through these include folders rather than beside itself: they
+# name the copy, so that mended library sources are the ones compiled.
+if("juce_audio_processors" IN_LIST _olvarin_mended_modules AND TARGET juce_lilv_headers)
+    get_target_property(folders juce_lilv_headers INTERFACE_INCLUDE_DIRECTORIES)
+    list(TRANSFORM folders REPLACE "^${_olvarin_juce_modules}/juce_audio_processors/"
+                                   "${OLVARIN_MENDED_JUCE_MODULES}/juce_audio_processors/")
+    set_property(TARGET juce_lilv_headers PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${folders}")
+endif()
 
 function(olvarin_use_mended_juce_client shared_code_target)
     # The wrapper targets take the shared code target's include folders as their own, ahead of

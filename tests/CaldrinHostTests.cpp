@@ -6,6 +6,7 @@
 // values of its parameters "Out1".."Out4".
 
 #include "BuiltPluginLoader.h"
+#include "HeapInUse.h"
 #include "MessageLoop.h"
 #include "StateTestPatch.h"
 #include "TestHost.h"
@@ -395,6 +396,38 @@ TEST_P (CaldrinHostFormats, LoadsFromAFolderOfAnyName)
 INSTANTIATE_TEST_SUITE_P (CaldrinHost, CaldrinHostFormats,
                           ::testing::Values (juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2),
                           [] (const auto& test) { return test.param == juce::AudioProcessor::wrapperType_LV2 ? "LV2" : "VST3"; });
+
+// A musician loads and unloads the sequencer many times over a session that stays open for days. Each
+// load of the LV2 sequencer makes JUCE's LV2 format afresh and searches the bundle's folder with it;
+// the framework's copy of lilv lost what the search read a second time, about 30 kB a load for the rest
+// of the session. What a load takes now comes back with the unload, bar caches filled by the first few.
+TEST (CaldrinHost, TheLv2SequencerLoadsAndUnloadsAgainAndAgainWithoutKeepingMemory)
+{
+    if (! heapinuse::Available())
+        GTEST_SKIP() << "the allocator's count is not available under the sanitizers";
+
+    StandInHost standIn (juce::AudioProcessor::wrapperType_LV2, lv2Dir);
+
+    auto loadAndUnload = [&]
+    {
+        ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
+        standIn.ProcessAndRead (0);
+        standIn.host.UnloadPlugin();
+        DrainMessages();
+    };
+
+    for (int i = 0; i < 4; ++i)
+        loadAndUnload();
+
+    constexpr int loads = 8;
+    constexpr long boundPerLoad = 8 * 1024;
+    const long before = heapinuse::Bytes();
+
+    for (int i = 0; i < loads; ++i)
+        loadAndUnload();
+
+    EXPECT_LT ((heapinuse::Bytes() - before) / loads, boundPerLoad) << "bytes kept per load";
+}
 
 TEST (CaldrinHost, BlockSizesFollowPrepareFromAnyThread)
 {
