@@ -47,6 +47,9 @@
 #  - its copy of lilv (juce_audio_processors), with which it hosts LV2 plug-ins, lost what a second
 #    search for LV2 plug-ins with one format read: the LV2 builds lost about 30 kB at every load of the
 #    hosted sequencer, for as long as the host ran.
+#  - its VST3 code (juce_audio_processors) makes a MidiMessage of every SysEx message it passes either
+#    way, which allocates on the audio thread for one longer than 8 bytes: in the SysEx output mode at
+#    every message sent.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

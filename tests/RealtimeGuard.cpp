@@ -1,5 +1,6 @@
 #include "RealtimeGuard.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <new>
@@ -33,11 +34,61 @@ Counts Guard::Get() const { return { counts.allocations - start.allocations, cou
 } // namespace realtime
 
 #if OLVARIN_COUNT_REALTIME
-void* operator new (std::size_t size)
+// The C allocator itself is counted, so that what the framework allocates with malloc (a MidiMessage's
+// bytes, a growing buffer) is seen as well as new; new goes through malloc and is counted there.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void* __libc_memalign (std::size_t, std::size_t);
+
+namespace
+{
+void CountAllocation()
 {
     if (armed)
         ++counts.allocations;
+}
+} // namespace
 
+extern "C" void* malloc (std::size_t size)
+{
+    CountAllocation();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    CountAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, std::size_t size)
+{
+    CountAllocation();
+    return __libc_realloc (p, size);
+}
+
+extern "C" void* memalign (std::size_t alignment, std::size_t size)
+{
+    CountAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    CountAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+extern "C" int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    CountAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+void* operator new (std::size_t size)
+{
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -47,8 +98,6 @@ void* operator new (std::size_t size)
 void* operator new[] (std::size_t size) { return operator new (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (armed)
-        ++counts.allocations;
     return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }

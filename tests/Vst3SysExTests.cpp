@@ -5,6 +5,7 @@
 
 #include "BuiltPluginLoader.h"
 #include "MessageLoop.h"
+#include "RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +13,8 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -101,13 +104,13 @@ private:
     std::deque<std::vector<uint8>> data;
 };
 
-// Target 1 sends "f0 41 10 <value> f7" as VCA1 follows a fast LFO.
-juce::MemoryBlock SysExPatch()
+// Target 1 sends "f0 41 10 <value> f7" (or the template given) as VCA1 follows a fast LFO.
+juce::MemoryBlock SysExPatch (const juce::String& sysExTemplate = "f0 41 10 xx f7")
 {
     const juce::String xml =
         "<QV_OV7391_PluginPreset Version=\"1.0\">"
         "<MidiOutput DeviceName=\"MIDI2HOST\" DeviceId=\"0\" Channel=\"1\" Outmode=\"1\" MsgRate=\"500\">"
-        "<MidiTarget0 CCMSB=\"20\" CCLSB=\"-1\" SysEx=\"f0 41 10 xx f7\" Active=\"1\" Name=\"T\" RangeMinVal=\"0\" RangeMaxVal=\"127\"/>"
+        "<MidiTarget0 CCMSB=\"20\" CCLSB=\"-1\" SysEx=\"" + sysExTemplate + "\" Active=\"1\" Name=\"T\" RangeMinVal=\"0\" RangeMaxVal=\"127\"/>"
         "</MidiOutput>"
         "<Parameter LFO1:Mode=\"0\" LFO1:Rate=\"1.0\" VCA1:InitalGain=\"0.5\" VCA1:SRCAmount1=\"0.5\" VCA1:OutputOn=\"1\"/>"
         "<Routing ROUTE7=\"11\"/>"
@@ -196,6 +199,137 @@ TEST (Vst3SysEx, TheHostGetsAndGivesWholeMessages)
 
     EXPECT_GT (fromPatch, 20);
     EXPECT_TRUE (requestPassedOn) << "the host's SysEx did not come back as it was sent";
+
+    processor->release();
+    plugin->releaseResources();
+    testloop::DrainMessages();
+}
+// A host's event list that takes what it is given into room of its own, allocating nothing while the
+// plug-in processes (what allocates on the audio thread is then the plug-in's).
+class FixedHostEventList : public Vst::IEventList
+{
+public:
+    void Clear() { count = 0; used = 0; }
+    int NumSysEx() const { return sysExCount; }
+
+    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getEventCount() override { return count; }
+
+    tresult PLUGIN_API getEvent (int32 index, Vst::Event& e) override
+    {
+        if (index < 0 || index >= count)
+            return kInvalidArgument;
+
+        e = events[(size_t) index];
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addEvent (Vst::Event& e) override
+    {
+        if (count == (int32) events.size())
+            return kOutOfMemory;
+
+        auto& stored = events[(size_t) count++];
+        stored = e;
+
+        if (e.type == Vst::Event::kDataEvent)
+        {
+            if (e.data.bytes == nullptr || used + e.data.size > bytes.size())
+                return kOutOfMemory;
+
+            std::memcpy (bytes.data() + used, e.data.bytes, e.data.size);
+            stored.data.bytes = bytes.data() + used;
+            used += e.data.size;
+            ++sysExCount;
+        }
+
+        return kResultOk;
+    }
+
+private:
+    std::array<Vst::Event, 512> events {};
+    std::array<uint8, 1 << 16> bytes {};
+    int32 count = 0;
+    size_t used = 0;
+    int sysExCount = 0;
+};
+
+// In the SysEx output mode, with SysEx coming in from the host as well, a block allocates nothing on the
+// audio thread: messages longer than 8 bytes go over both ways without the framework's MidiMessage,
+// which allocated for every one (about 30 a second and target at the default rate).
+TEST (Vst3SysEx, LongMessagesGoBothWaysWithoutAllocating)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    juce::AudioPluginFormatManager formats;
+    juce::String error;
+    auto plugin = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", sampleRate, blockSize, error,
+                                     "Olvarin7391Vorn");
+    ASSERT_NE (plugin, nullptr) << error;
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+    const auto state = SysExPatch ("f0 41 10 #s 40 00 xx ## f7");
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+
+    // A parameter dump request of 11 bytes, as an editor or librarian sends one.
+    std::array<uint8, 11> request { 0xf0, 0x41, 0x10, 0x42, 0x11, 0x40, 0x00, 0x00, 0x00, 0x01, 0xf7 };
+    FixedHostEventList in, out;
+    long allocations = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        in.Clear();
+        out.Clear();
+
+        Vst::Event e {};
+        e.type = Vst::Event::kDataEvent;
+        e.sampleOffset = block % blockSize;
+        e.data.type = Vst::DataEvent::kMidiSysEx;
+        e.data.size = (uint32) request.size();
+        e.data.bytes = request.data();
+        in.addEvent (e);
+
+        Vst::ProcessContext context {};
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
+        context.sampleRate = sampleRate;
+        context.tempo = 120.0;
+        context.timeSigNumerator = 4;
+        context.timeSigDenominator = 4;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.inputEvents = &in;
+        data.outputEvents = &out;
+        data.processContext = &context;
+
+        realtime::Guard guard;
+        ASSERT_EQ (processor->process (data), kResultTrue);
+        // The first blocks may size what stays for the session.
+        if (block >= 4)
+            allocations += guard.Get().allocations;
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (out.NumSysEx(), 0) << "the last block sent no SysEx: the patch makes none";
 
     processor->release();
     plugin->releaseResources();
