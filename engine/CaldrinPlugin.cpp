@@ -1,5 +1,6 @@
 #include "engine/CaldrinPlugin.h"
 
+#include "engine/LibraryFileCheck.h"
 #include "engine/MemoryBlockText.h"
 #include "engine/MessageThreadCall.h"
 
@@ -209,6 +210,24 @@ void CaldrinPlugin::Load()
 
     if (IsLoaded() || loading)
         return;
+
+    // A library of the bundle cut short (an interrupted copy or download) would end the whole host the
+    // moment it is loaded: refused as a creation that failed, with what to do about it.
+    const auto bundle = [this]
+    {
+        const std::lock_guard<std::mutex> lock (controlLock);
+        return SiblingBundle();
+    }();
+
+    if (const auto damaged = LibraryFileCheck::CutShortLibrariesIn (bundle); ! damaged.isEmpty())
+    {
+        if (presentWarning != nullptr)
+            presentWarning (TRANS ("Couldn't create filter"),
+                            TRANS ("The sequencer's file FILE is damaged: it ends before its own contents do "
+                                   "(an interrupted copy or download). Install the sequencer again.")
+                                .replace ("FILE", damaged.getFirst().getFullPathName()));
+        return;
+    }
 
     loading = true;
     formatManager = std::make_shared<juce::AudioPluginFormatManager>();

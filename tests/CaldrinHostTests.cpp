@@ -17,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <gtest/gtest.h>
@@ -568,6 +569,58 @@ TEST (CaldrinHost, FailedCreationWarnsAndKeepsTheCallbackForTheNextLoad)
     standIn.host.SetSearchFolderForTests (vst3Dir);
     ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
     EXPECT_EQ (readyCalls, 1);
+}
+
+// Something else where the sequencer is looked for (another plug-in, a file that is no plug-in, a
+// bundle whose library is damaged): nothing is loaded or run, and the user is told why.
+TEST (CaldrinHost, SomethingElseWhereTheSequencerIsLookedForIsRefusedAndTheUserTold)
+{
+    const auto cutShort = [] (const juce::File& library)
+    {
+        juce::MemoryBlock bytes;
+        return library.loadFileAsData (bytes) && library.replaceWithData (bytes.getData(), bytes.getSize() / 3);
+    };
+
+    struct Case
+    {
+        const char* what;
+        int wrapperType;
+        std::function<bool (const juce::File& bundle)> make;
+    };
+
+    const auto vst3 = juce::AudioProcessor::wrapperType_VST3, lv2 = juce::AudioProcessor::wrapperType_LV2;
+    const Case cases[] = {
+        { "another plug-in", vst3, [] (const juce::File& bundle) { return vst3Dir.getChildFile ("Olvarin7391.vst3").copyDirectoryTo (bundle); } },
+        { "another plug-in", lv2, [] (const juce::File& bundle) { return lv2Dir.getChildFile ("Olvarin7391.lv2").copyDirectoryTo (bundle); } },
+        { "a text file", vst3, [] (const juce::File& bundle) { return bundle.replaceWithText ("not a plug-in"); } },
+        { "a text file", lv2, [] (const juce::File& bundle) { return bundle.replaceWithText ("not a plug-in"); } },
+        { "a library cut short", vst3, [&] (const juce::File& bundle)
+          {
+              return vst3Dir.getChildFile ("QV_Caldrin.vst3").copyDirectoryTo (bundle)
+                     && cutShort (bundle.getChildFile ("Contents/x86_64-linux/QV_Caldrin.so"));
+          } },
+        { "a library cut short", lv2, [&] (const juce::File& bundle)
+          {
+              return lv2Dir.getChildFile ("QV_Caldrin.lv2").copyDirectoryTo (bundle) && cutShort (bundle.getChildFile ("libQV_Caldrin.so"));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.what) + (c.wrapperType == lv2 ? " (LV2)" : " (VST3)"));
+        const juce::TemporaryFile folder;
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        ASSERT_TRUE (c.make (folder.getFile().getChildFile (c.wrapperType == lv2 ? "QV_Caldrin.lv2" : "QV_Caldrin.vst3")));
+
+        StandInHost standIn (c.wrapperType, folder.getFile());
+        EXPECT_TRUE (standIn.host.IsPluginFileAvailable());
+        EXPECT_FALSE (standIn.LoadAndWait());
+        EXPECT_EQ (standIn.warning.count, 1);
+        EXPECT_EQ (standIn.warning.title, "Couldn't create filter");
+        EXPECT_TRUE (standIn.warning.message.isNotEmpty());
+        EXPECT_EQ (standIn.ProcessAndRead (0), std::make_pair (0.0f, 0.0f));
+        folder.getFile().deleteRecursively();
+    }
 }
 
 TEST (CaldrinHost, FailedCreationWithoutADisplayIsLoggedNotShown)
