@@ -134,6 +134,47 @@ private:
     bool ended = false;
 };
 
+// Runs an ImageMagick program; its output (both streams), or an empty text when it failed to start.
+juce::String ImageMagick (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    return process.start (command) ? process.readAllProcessOutput().trim() : juce::String();
+}
+
+// The window's middle, where the waveform editor's grid opens, as a picture in `file`.
+bool TakeMiddlePicture (const juce::String& window, const juce::File& file)
+{
+    file.deleteFile();
+    ImageMagick ({ "import", "-window", window, "-crop", "560x160+190+400", "+repage", file.getFullPathName() });
+    return file.existsAsFile();
+}
+
+// Waits until the window's middle differs from `before` in many pixels (the click was taken and drawn).
+// A loaded machine can take seconds before the app handles the click: a signal sent before then would
+// end the app with the patch as it was. False when nothing changed within timeoutMs; without pictures
+// (ImageMagick missing) it waits a fixed time and says yes.
+bool WaitUntilTheMiddleChanges (const juce::String& window, const juce::File& before, int timeoutMs)
+{
+    if (! before.existsAsFile())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2500));
+        return true;
+    }
+
+    const auto now = before.getSiblingFile ("now.png");
+
+    for (int waited = 0; waited < timeoutMs; waited += 250)
+    {
+        if (TakeMiddlePicture (window, now)
+            && ImageMagick ({ "compare", "-metric", "AE", before.getFullPathName(), now.getFullPathName(), "null:" }).getIntValue() > 2000)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    }
+
+    return false;
+}
+
 // A session manager's SIGTERM: the app quits by itself (status 0) rather than being ended.
 void ExpectItQuitsOnTerminate (RunningApp& app)
 {
@@ -200,8 +241,10 @@ TEST_P (StandaloneApp, EndedByASignalKeepsThePatchForTheNextStart)
 
     // The editor sits 4 pixels in from the window's left edge, below its 30-pixel title bar; WAVE
     // EDITOR lies at (48, 421) in the editor.
+    const auto before = home.folder.getChildFile ("before.png");
+    TakeMiddlePicture (window, before);
     XdoTool ({ "mousemove", "--window", window, "52", "451", "click", "1" });
-    std::this_thread::sleep_for (std::chrono::milliseconds (2500));
+    ASSERT_TRUE (WaitUntilTheMiddleChanges (window, before, 30000)) << "the app did not take the click on WAVE EDITOR";
 
     kill (app.pid, GetParam().signal);
     const auto status = app.WaitForEnd (30000);
