@@ -401,7 +401,7 @@ void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
 
     if (instance != nullptr)
     {
-        instance->setStateInformation (state.getData(), (int) state.getSize());
+        RestoreInstanceState (state);
         RefreshHostedStateCopy();
         return;
     }
@@ -409,6 +409,27 @@ void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
     // A later state replaces one still waiting for the instance.
     CopyState (pendingState, state);
     Load();
+}
+
+void CaldrinPlugin::RestoreInstanceState (const juce::MemoryBlock& state)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // An LV2 plug-in's state restore may not run while the plug-in processes, unless the plug-in declares
+    // it may, which JUCE's hosting does not tell; the hosting leaves that to whoever runs the plug-in.
+    // The audio thread skips the instance meanwhile, as while it is prepared. A VST3 plug-in takes its
+    // state on the message thread while it processes.
+    if (! IsLv2 (wrapperType))
+    {
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        return;
+    }
+
+    const std::lock_guard<std::mutex> lock (controlLock);
+    const bool wasPrepared = prepared.exchange (false);
+    WaitForProcessCallToEnd();
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    prepared = wasPrepared;
 }
 
 bool CaldrinPlugin::GetHostedState (juce::MemoryBlock& state, bool& editorOpen)

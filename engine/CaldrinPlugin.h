@@ -108,6 +108,8 @@ private:
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
     void ApplyState (const juce::MemoryBlock& state);
+    // Gives a state to the instance there is; message thread.
+    void RestoreInstanceState (const juce::MemoryBlock& state);
     // Whether this build's hosting of the sequencer can read a saved state of this form (VST3 and LV2
     // each keep their own).
     bool IsStateOfOwnFormat (const juce::MemoryBlock& state) const;

@@ -1297,3 +1297,60 @@ TEST (CaldrinHost, ASequencerStateTooLargeForASavedPatchIsLeftOutAndTheRestIsRes
         EXPECT_FLOAT_EQ (*restored.processor->caldrinHost->GetOutputAddress (0), c.stateKept ? 0.75f : 0.0f);
     }
 }
+
+// An LV2 plug-in may not take a state while it runs (unless it declares that it may), and JUCE's hosting
+// leaves keeping them apart to whoever runs the plug-in: a preset or project loaded while the patch plays
+// had the sequencer restore its state in the middle of its own processing (the stand-in, slow to take a
+// state, marks a block run meanwhile with -2). The sequencer now sits out those blocks; the audio thread
+// waits for nothing.
+TEST (CaldrinHost, TheLv2SequencerTakesAStateOnlyBetweenItsBlocks)
+{
+    const auto lv2 = juce::AudioProcessor::wrapperType_LV2;
+    const juce::String states[] = { StandInStateText (0.25f, lv2), StandInStateText (0.75f, lv2) };
+    ASSERT_TRUE (states[0].isNotEmpty() && states[1].isNotEmpty());
+
+    const OddSequencer odd ("stateloadms=100");
+    StandInHost standIn (lv2, lv2Dir);
+    ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, blocksDuringRestore { 0 };
+    std::atomic<double> longestCallMs { 0.0 };
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 256);
+                           juce::MidiBuffer midi;
+
+                           while (! stop.load())
+                           {
+                               midi.clear();
+                               const auto start = juce::Time::getMillisecondCounterHiRes();
+                               standIn.host.ProcessHostedPlugin (block, midi, nullptr, false);
+                               longestCallMs = std::max (longestCallMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
+                               standIn.host.ReadHostedOutputs (0);
+
+                               if (*standIn.host.GetOutputAddress (0) == -2.0f)
+                                   ++blocksDuringRestore;
+
+                               ++blocks;
+                               std::this_thread::sleep_for (1ms);
+                           }
+                       });
+
+    for (const auto& state : states)
+    {
+        const int before = blocks.load();
+        ASSERT_TRUE (PumpUntil ([&] { return blocks.load() > before + 10; }));
+        standIn.host.SetState (state);
+    }
+
+    const int before = blocks.load();
+    PumpUntil ([&] { return blocks.load() > before + 10; });
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (blocksDuringRestore.load(), 0);
+    EXPECT_LT (longestCallMs.load(), 50.0) << "the audio thread waited for the restore";
+    EXPECT_FLOAT_EQ (standIn.ProcessAndRead (0).first, 0.75f);
+}
