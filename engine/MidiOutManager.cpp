@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 // A message is added only while the buffer stays within the storage its owner reserved (at least
@@ -21,6 +25,19 @@ constexpr int ccDataEntryMsb = 6, ccDataEntryLsb = 38;
 constexpr int ccNrpnLsb = 98, ccNrpnMsb = 99, ccRpnLsb = 100, ccRpnMsb = 101;
 
 juce::uint8 SevenBits (int value) noexcept { return (juce::uint8) (value & 0x7f); }
+
+// The ALSA library reads the system's ALSA configuration at the first look at the MIDI devices and
+// keeps it while it stays loaded, freeing it at no unloading. In a host that uses no ALSA of its own
+// (one on JACK), the library went with this plug-in's binary whenever the host unloaded it (its last
+// instance removed, a rescan) and read the configuration afresh at the next load: some 65 kB lost
+// each time. It now stays loaded for the life of the process, as in a host that uses ALSA itself.
+void KeepAlsaLoaded()
+{
+   #if JUCE_LINUX
+    static const bool kept = dlopen ("libasound.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr;
+    juce::ignoreUnused (kept);
+   #endif
+}
 } // namespace
 
 //==============================================================================
@@ -81,6 +98,7 @@ std::optional<MidiOutManager::PendingResolution> MidiOutManager::ReadDeviceNames
     if (deviceNamesRead.load (std::memory_order_acquire))
         return std::nullopt;
 
+    KeepAlsaLoaded();
     const auto infos = juce::MidiOutput::getAvailableDevices();
     juce::StringArray names;
 
@@ -250,6 +268,7 @@ void MidiOutManager::OpenSelectedDevice (juce::uint32 generation)
         identifier = deviceInfos.getReference (index).identifier;
     }
 
+    KeepAlsaLoaded();
     auto output = juce::MidiOutput::openDevice (identifier);
 
     // A device that cannot be opened leaves the output silent.
