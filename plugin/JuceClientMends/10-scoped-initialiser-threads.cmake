@@ -10,7 +10,8 @@
 # ThreadSanitizer reports the count. Now one lock, held through the set-up or tear-down it leads to,
 # orders them: a new instance waits until the tear-down before it is over, and then sets the framework
 # up afresh. The lock is never destroyed, so an initialiser that outlives static destruction still
-# finds it; it is recursive, should a tear-down's deletions make or drop an initialiser themselves.
+# finds it (it lives in the binary's static storage, which goes only with the binary); it is
+# recursive, should a tear-down's deletions make or drop an initialiser themselves.
 set(mend_module "juce_events")
 set(mend_file "messages/juce_MessageManager.cpp")
 set(mend_what "the framework's set-up and tear-down are counted and run one at a time")
@@ -28,7 +29,10 @@ static int numScopedInitInstances = 0;
 // one step under this lock.
 static CriticalSection& getScopedInitialiserLock()
 {
-    static auto* lock = new CriticalSection();
+    // Made in the binary's own storage, not with new: a host that unloads the binary (and loads it
+    // again) takes the storage with it, where a lock made with new stayed behind at every unloading.
+    alignas (CriticalSection) static char storage[sizeof (CriticalSection)];
+    static auto* lock = new (storage) CriticalSection();
     return *lock;
 }
 

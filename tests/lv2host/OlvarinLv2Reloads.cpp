@@ -1,10 +1,12 @@
 // An LV2 host that unloads the plug-in's binary whenever its last instance goes and loads it again for
 // the next one, as lilv-based hosts do, in a process that loads no ALSA of its own (a host on JACK):
 // each round loads the binary, makes an instance, cleans it up and unloads the binary. What a round
-// leaves behind in the process's memory stays for the rest of the session, so it is bounded.
+// leaves behind in the process's memory stays for the rest of the session: after the first rounds,
+// none is kept. The program counts the blocks the C allocator holds (it stands in for malloc and its
+// kin), which no allocator's caching blurs: a round that keeps even one block shows.
 //
 // usage: olvarin_lv2_reloads PLUGIN_BINARY PLUGIN_URI
-// Exit status 0 when the rounds kept no more than the bound; 1 with the bytes kept per round otherwise.
+// Exit status 0 when the rounds kept no block; 1 with the blocks kept otherwise.
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -12,21 +14,70 @@
 #include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
-#include <malloc.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
+// The blocks held: the C allocator's functions stand in for glibc's own and count what they hand out
+// and take back.
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void* __libc_memalign (size_t, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+std::atomic<long> blocksHeld { 0 };
+
+void* Counted (void* block)
+{
+    if (block != nullptr)
+        ++blocksHeld;
+    return block;
+}
+} // namespace
+
+extern "C" void* malloc (size_t size) { return Counted (__libc_malloc (size)); }
+extern "C" void* calloc (size_t count, size_t size) { return Counted (__libc_calloc (count, size)); }
+extern "C" void* memalign (size_t alignment, size_t size) { return Counted (__libc_memalign (alignment, size)); }
+extern "C" void* aligned_alloc (size_t alignment, size_t size) { return Counted (__libc_memalign (alignment, size)); }
+
+extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    *result = Counted (__libc_memalign (alignment, size));
+    return *result != nullptr ? 0 : ENOMEM;
+}
+
+extern "C" void* realloc (void* block, size_t size)
+{
+    void* moved = __libc_realloc (block, size);
+
+    if (block == nullptr && moved != nullptr)
+        ++blocksHeld;
+    else if (block != nullptr && size == 0)
+        --blocksHeld;
+
+    return moved;
+}
+
+extern "C" void free (void* block)
+{
+    if (block != nullptr)
+        --blocksHeld;
+
+    __libc_free (block);
+}
+
 namespace
 {
 constexpr int warmUpRounds = 3;
 constexpr int rounds = 20;
-// The plug-in's own framework keeps a little at each load (a lock it never frees, about 40 bytes); the
-// system's ALSA configuration read afresh at each load was some 65 kB.
-constexpr long boundPerRound = 4096;
 
 std::map<std::string, LV2_URID> urids;
 
@@ -42,11 +93,6 @@ LV2_URID Map (LV2_URID_Map_Handle, const char* uri)
     return id;
 }
 
-long HeapInUse()
-{
-    const auto info = mallinfo2();
-    return (long) (info.uordblks + info.hblkhd);
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -74,7 +120,7 @@ int main (int argc, char** argv)
     for (int round = 0; round < warmUpRounds + rounds; ++round)
     {
         if (round == warmUpRounds)
-            before = HeapInUse();
+            before = blocksHeld.load();
 
         void* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
 
@@ -109,7 +155,9 @@ int main (int argc, char** argv)
         dlclose (library);
     }
 
-    const long perRound = (HeapInUse() - before) / rounds;
-    std::printf ("%ld bytes kept per round (bound %ld)\n", perRound, boundPerRound);
-    return perRound < boundPerRound ? 0 : 1;
+    // What each unloading lost: the system's ALSA configuration, which the ALSA library read afresh
+    // at every load (some 65 kB in about 2000 blocks); the framework's lock, made anew (one block).
+    const long kept = blocksHeld.load() - before;
+    std::printf ("%ld blocks kept by %d rounds\n", kept, rounds);
+    return kept <= 0 ? 0 : 1;
 }
