@@ -10,15 +10,10 @@
 #include "MessageLoop.h"
 #include "TempHome.h"
 #include "TestHost.h"
+#include "Vst3HostSide.h"
 #include "tests/BusyPatch.h"
 
 #include "engine/CustomSettingsFile.h"
-
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include <cstring>
 #include <deque>
@@ -98,28 +93,6 @@ public:
     std::deque<HostQueue> queues;
 };
 
-class HostEvents : public Vst::IEventList
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getEventCount() override { return (int32) events.size(); }
-
-    tresult PLUGIN_API getEvent (int32 index, Vst::Event& e) override
-    {
-        if (index < 0 || index >= (int32) events.size())
-            return kInvalidArgument;
-
-        e = events[(size_t) index];
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API addEvent (Vst::Event& e) override { events.push_back (e); return kResultOk; }
-
-    std::vector<Vst::Event> events;
-};
-
 // The built VST3 of the instrument build, driven through its IAudioProcessor with every bus on: VCA 1
 // puts out its value as audio CV (2 x value - 1) at every sample, its SRC 1 input routed from the
 // source given (its amount 1), its initial gain 0.25.
@@ -153,15 +126,9 @@ public:
         const auto state = builtplugin::AsVst3HostState (blob);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
 
-        struct ComponentOf : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-            Vst::IComponent* component = nullptr;
-        } visitor;
-        plugin->getExtensions (visitor);
+        processor = vst3host::Query<Vst::IAudioProcessor> (*plugin);
 
-        if (visitor.component == nullptr
-            || visitor.component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor) != kResultOk)
+        if (processor == nullptr)
             ADD_FAILURE() << "no IAudioProcessor";
     }
 
@@ -206,8 +173,8 @@ public:
     }
 
     // One process call as hosts make it, the transport playing or stopped; returns VCA 1's values.
-    std::vector<float> Process (int numSamples, HostChanges* changes = nullptr, HostEvents* in = nullptr,
-                                HostEvents* out = nullptr, bool playing = false)
+    std::vector<float> Process (int numSamples, HostChanges* changes = nullptr, vst3host::EventList* in = nullptr,
+                                vst3host::EventList* out = nullptr, bool playing = false)
     {
         // The main input shares the main output's channels; the VCA buses follow.
         std::vector<std::vector<float>> data (10, std::vector<float> ((size_t) juce::jmax (1, numSamples)));
@@ -224,13 +191,7 @@ public:
             outputs[bus].channelBuffers32 = channels.data() + 2 * bus;
         }
 
-        Vst::ProcessContext context {};
-        context.state = (playing ? (uint32) Vst::ProcessContext::kPlaying : 0u) | Vst::ProcessContext::kTempoValid
-                        | Vst::ProcessContext::kTimeSigValid;
-        context.sampleRate = sampleRate;
-        context.tempo = 120.0;
-        context.timeSigNumerator = 4;
-        context.timeSigDenominator = 4;
+        auto context = vst3host::Context (sampleRate, playing);
 
         Vst::ProcessData process {};
         process.processMode = Vst::kRealtime;
@@ -358,13 +319,13 @@ TEST (HostAutomation, Vst3ControllersSentAsParametersKeepTheirSamples)
 
     HostChanges changes;
     changes.Add (controller1, { { 100, 64.0 / 127.0 }, { 300, 1.0 } });
-    HostEvents in, out;
+    vst3host::EventList in, out;
     Vst::Event note {};
     note.type = Vst::Event::kNoteOnEvent;
     note.sampleOffset = 300;
     note.noteOn.pitch = 60;
     note.noteOn.velocity = 0.8f;
-    in.events.push_back (note);
+    in.Add (note);
 
     const auto cv = rig.Process (maxBlock, &changes, &in, &out, true);
     EXPECT_EQ (Mismatches (cv, 0, 100, 0.25f), 0);
@@ -372,15 +333,15 @@ TEST (HostAutomation, Vst3ControllersSentAsParametersKeepTheirSamples)
     EXPECT_EQ (Mismatches (cv, 300, maxBlock, 1.25f), 0);
 
     // What passed through: the two controllers at their samples, the note after the controller at 300.
-    ASSERT_EQ (out.events.size(), 3u);
-    EXPECT_EQ (out.events[0].type, Vst::Event::kLegacyMIDICCOutEvent);
-    EXPECT_EQ (out.events[0].sampleOffset, 100);
-    EXPECT_EQ (out.events[0].midiCCOut.value, 64);
-    EXPECT_EQ (out.events[1].type, Vst::Event::kLegacyMIDICCOutEvent);
-    EXPECT_EQ (out.events[1].sampleOffset, 300);
-    EXPECT_EQ (out.events[1].midiCCOut.value, 127);
-    EXPECT_EQ (out.events[2].type, Vst::Event::kNoteOnEvent);
-    EXPECT_EQ (out.events[2].sampleOffset, 300);
+    ASSERT_EQ (out.Size(), 3);
+    EXPECT_EQ (out[0].type, Vst::Event::kLegacyMIDICCOutEvent);
+    EXPECT_EQ (out[0].sampleOffset, 100);
+    EXPECT_EQ (out[0].midiCCOut.value, 64);
+    EXPECT_EQ (out[1].type, Vst::Event::kLegacyMIDICCOutEvent);
+    EXPECT_EQ (out[1].sampleOffset, 300);
+    EXPECT_EQ (out[1].midiCCOut.value, 127);
+    EXPECT_EQ (out[2].type, Vst::Event::kNoteOnEvent);
+    EXPECT_EQ (out[2].sampleOffset, 300);
 }
 
 namespace

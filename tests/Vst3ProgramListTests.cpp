@@ -2,11 +2,7 @@
 // component's IUnitInfo, which JUCE's own VST3 hosting does not show for a single program.
 
 #include "TestHost.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#include "Vst3HostSide.h"
 
 namespace
 {
@@ -34,16 +30,7 @@ TEST (Vst3ProgramList, EveryVst3BuildNamesItsOneProgram)
         auto plugin = formats.createPluginInstance (*found.getFirst(), 48000.0, 256, error);
         ASSERT_NE (plugin, nullptr) << error;
 
-        struct ComponentOf : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-            Steinberg::Vst::IComponent* component = nullptr;
-        } visitor;
-        plugin->getExtensions (visitor);
-        auto* component = visitor.component;
-        ASSERT_NE (component, nullptr);
-        Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
-        ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &unitInfo), Steinberg::kResultOk);
+        auto* unitInfo = vst3host::Query<Steinberg::Vst::IUnitInfo> (*plugin);
         ASSERT_NE (unitInfo, nullptr);
 
         ASSERT_EQ (unitInfo->getProgramListCount(), 1);
