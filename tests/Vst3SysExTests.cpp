@@ -34,6 +34,23 @@ juce::MemoryBlock SysExPatch (const juce::String& sysExTemplate = "f0 41 10 xx f
     return builtplugin::AsVst3HostState (patch);
 }
 
+// The built MIDI effect's VST3, prepared, playing SysExPatch (template); null with the error told.
+std::unique_ptr<juce::AudioPluginInstance> LoadWithSysExPatch (juce::AudioPluginFormatManager& formats, juce::String& error,
+                                                               const juce::String& sysExTemplate = "f0 41 10 xx f7")
+{
+    auto plugin = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", sampleRate, blockSize, error,
+                                     "Olvarin7391Vorn");
+
+    if (plugin != nullptr)
+    {
+        plugin->prepareToPlay (sampleRate, blockSize);
+        const auto state = SysExPatch (sysExTemplate);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    return plugin;
+}
+
 TEST (Vst3SysEx, TheHostGetsAndGivesWholeMessages)
 {
     if (! OLVARIN_HOSTING_TESTS)
@@ -41,13 +58,8 @@ TEST (Vst3SysEx, TheHostGetsAndGivesWholeMessages)
 
     juce::AudioPluginFormatManager formats;
     juce::String error;
-    auto plugin = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", sampleRate, blockSize, error,
-                                     "Olvarin7391Vorn");
+    auto plugin = LoadWithSysExPatch (formats, error);
     ASSERT_NE (plugin, nullptr) << error;
-
-    plugin->prepareToPlay (sampleRate, blockSize);
-    const auto state = SysExPatch();
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
 
     auto* processor = vst3host::Query<Vst::IAudioProcessor> (*plugin);
     ASSERT_NE (processor, nullptr);
@@ -104,6 +116,7 @@ TEST (Vst3SysEx, TheHostGetsAndGivesWholeMessages)
     plugin->releaseResources();
     testloop::DrainMessages();
 }
+
 // In the SysEx output mode, with SysEx coming in from the host as well, a block allocates nothing on the
 // audio thread: messages longer than 8 bytes go over both ways without the framework's MidiMessage,
 // which allocated for every one (about 30 a second and target at the default rate).
@@ -117,13 +130,8 @@ TEST (Vst3SysEx, LongMessagesGoBothWaysWithoutAllocating)
 
     juce::AudioPluginFormatManager formats;
     juce::String error;
-    auto plugin = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", sampleRate, blockSize, error,
-                                     "Olvarin7391Vorn");
+    auto plugin = LoadWithSysExPatch (formats, error, "f0 41 10 #s 40 00 xx ## f7");
     ASSERT_NE (plugin, nullptr) << error;
-
-    plugin->prepareToPlay (sampleRate, blockSize);
-    const auto state = SysExPatch ("f0 41 10 #s 40 00 xx ## f7");
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
 
     auto* processor = vst3host::Query<Vst::IAudioProcessor> (*plugin);
     ASSERT_NE (processor, nullptr);
