@@ -258,12 +258,14 @@ TEST_F (EditorFixture, MenuAndOverlayCommandsReachTheirTargets)
     EXPECT_EQ (about->getBounds(), juce::Rectangle<int> (0, 0, 840, 718));
     EXPECT_TRUE (about->isVisible());
 
-    // A second page replaces the first; the newest lies on top of everything.
+    // A second page replaces the first; the newest lies on top of everything, under only the tooltip
+    // window (always on top, and showing nothing until a tip is due).
     editor.ComponentTextParamChanged (menuBar, 0, "AudioCVSetting");
     auto* settings = editor.GetOverlay();
     ASSERT_NE (settings, nullptr);
-    EXPECT_EQ (editor.GetContentComponent()->getIndexOfChildComponent (settings),
-               editor.GetContentComponent()->getNumChildComponents() - 1);
+    auto* content = editor.GetContentComponent();
+    EXPECT_EQ (content->getIndexOfChildComponent (settings), content->getNumChildComponents() - 2);
+    EXPECT_NE (dynamic_cast<juce::TooltipWindow*> (content->getChildComponent (content->getNumChildComponents() - 1)), nullptr);
 
     // Page commands count only from the open page; the menu's "Close" is not one of its commands.
     editor.ComponentTextParamChanged (menuBar, 0, "Close");

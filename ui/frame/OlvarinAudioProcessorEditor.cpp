@@ -80,6 +80,9 @@ OlvarinAudioProcessorEditor::OlvarinAudioProcessorEditor (OlvarinAudioProcessor*
     contentComponent->addAndMakeVisible (*resizer);
     resizer->addMouseListener (this, true);
 
+    // Stays above the pages opened later: it is always on top among its siblings.
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (contentComponent.get());
+
     menuBar->AddListener (this);
     menuBar->SetMenuWidth (baseWidth);
     mainPanel->AddListener (this);
@@ -116,6 +119,7 @@ OlvarinAudioProcessorEditor::~OlvarinAudioProcessorEditor()
 
     auto destroy = [] (auto& owned) { auto doomed = std::move (owned); doomed.reset(); };
 
+    destroy (tooltipWindow);
     destroy (contentComponent);
     destroy (mainBackground);
     destroy (mainPanel);

@@ -23,7 +23,8 @@ class VX8Window;
     same.
 
     It owns the look-and-feel, the backdrop, the main panel, the menu bar, the version label, the
-    overlay page when one is open and the hosted sequencer's editor in its panel or window. It is the
+    overlay page when one is open, the hosted sequencer's editor in its panel or window and the tooltip
+    window that shows the tips of its controls (the About page's link) inside the scaled design. It is the
     top listener of the interface: the text commands of the menu bar, the overlay and the main panel
     end here. Its 40 ms timer notices a sequencer loaded by a state restore, stores a scale left by
     the Standalone app's window border and runs the main panel's refresh pass.
@@ -125,6 +126,11 @@ private:
     std::unique_ptr<MainEditorPanel> mainPanel;
     std::unique_ptr<MainMenuBar> menuBar;
     std::unique_ptr<juce::Label> versionLabel;
+    // Shows a control's tip after the pointer rests on it. A child of the scaled content component, not
+    // a window of its own: plug-in editors open no desktop windows of their own, the tip is drawn at
+    // the interface's scale like the popup menus, through the editor's look-and-feel, and it goes with
+    // the editor. It never takes the keyboard and draws nothing until a tip is due.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvarinAudioProcessorEditor)
 };
