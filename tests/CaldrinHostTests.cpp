@@ -607,6 +607,10 @@ TEST (CaldrinHost, SomethingElseWhereTheSequencerIsLookedForIsRefusedAndTheUserT
 
     for (const auto& c : cases)
     {
+        // The plug-ins themselves are built only where the plug-in bundles are (not under the sanitizers).
+        if (! OLVARIN_HOSTING_TESTS && juce::String (c.what) == "another plug-in")
+            continue;
+
         SCOPED_TRACE (juce::String (c.what) + (c.wrapperType == lv2 ? " (LV2)" : " (VST3)"));
         const juce::TemporaryFile folder;
         ASSERT_TRUE (folder.getFile().createDirectory());
