@@ -402,7 +402,6 @@ void CaldrinPlugin::ApplyState (const juce::MemoryBlock& state)
     if (instance != nullptr)
     {
         RestoreInstanceState (state);
-        RefreshHostedStateCopy();
         return;
     }
 
@@ -422,6 +421,7 @@ void CaldrinPlugin::RestoreInstanceState (const juce::MemoryBlock& state)
     if (! IsLv2 (wrapperType))
     {
         instance->setStateInformation (state.getData(), (int) state.getSize());
+        RefreshHostedStateCopy();
         return;
     }
 
@@ -429,6 +429,9 @@ void CaldrinPlugin::RestoreInstanceState (const juce::MemoryBlock& state)
     const bool wasPrepared = prepared.exchange (false);
     WaitForProcessCallToEnd();
     instance->setStateInformation (state.getData(), (int) state.getSize());
+    // The copy of what it now holds is taken before it runs again: JUCE's LV2 hosting reads the
+    // instance's port values for it, which its processing writes.
+    RefreshHostedStateCopy();
     prepared = wasPrepared;
 }
 

@@ -108,7 +108,7 @@ private:
     juce::File SiblingBundle() const;
     juce::PluginDescription DescribeSibling() const;
     void ApplyState (const juce::MemoryBlock& state);
-    // Gives a state to the instance there is; message thread.
+    // Gives a state to the instance there is and refreshes the copy of its state; message thread.
     void RestoreInstanceState (const juce::MemoryBlock& state);
     // Whether this build's hosting of the sequencer can read a saved state of this form (VST3 and LV2
     // each keep their own).

@@ -577,8 +577,10 @@ TEST (CaldrinHost, SomethingElseWhereTheSequencerIsLookedForIsRefusedAndTheUserT
 {
     const auto cutShort = [] (const juce::File& library)
     {
+        // Its headers kept, its first loadable part cut (a fraction of the file could leave every loadable
+        // part whole where debugging sections fill the rest).
         juce::MemoryBlock bytes;
-        return library.loadFileAsData (bytes) && library.replaceWithData (bytes.getData(), bytes.getSize() / 3);
+        return library.loadFileAsData (bytes) && bytes.getSize() > 8192 && library.replaceWithData (bytes.getData(), 4096);
     };
 
     struct Case
