@@ -3,8 +3,8 @@
 //
 // usage: olvarin_lv2_description LV2_FOLDER BUILD VERSION
 //   LV2_FOLDER holds the built bundles; BUILD is Olvarin7391, Olvarin7391Kesta or Olvarin7391Vorn;
-//   VERSION is the version the build was made with. The LV2 specifications are read from the system's
-//   LV2 folders, as hosts find them (lilv names a class it does not know lv2:Plugin).
+//   VERSION is the version the build was made with. LV2's own vocabulary bundles are read from the
+//   system's LV2 folders, as hosts find them (lilv names a class it does not know lv2:Plugin).
 // Exit status 0 when every check passed; each failed check is printed.
 
 #include <lilv/lilv.h>
@@ -118,7 +118,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // The built bundles first, then where the system keeps the LV2 specifications.
+    // The built bundles first, then where the system keeps LV2's own vocabulary bundles.
     const std::unique_ptr<char, decltype (&std::free)> folder (realpath (argv[1], nullptr), &std::free);
     const std::string path = std::string (folder != nullptr ? folder.get() : argv[1])
                              + ":/usr/lib/lv2:/usr/local/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2";
