@@ -50,6 +50,22 @@ inline Steinberg::Vst::ProcessContext Context (double sampleRate, bool playing)
     return context;
 }
 
+// A process call of numSamples with no audio, only events in and out, in the context given (which must
+// outlive the call).
+inline Steinberg::Vst::ProcessData EventsOnlyCall (int numSamples, Steinberg::Vst::IEventList& in,
+                                                   Steinberg::Vst::IEventList& out,
+                                                   Steinberg::Vst::ProcessContext& context)
+{
+    Steinberg::Vst::ProcessData data {};
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.numSamples = numSamples;
+    data.inputEvents = &in;
+    data.outputEvents = &out;
+    data.processContext = &context;
+    return data;
+}
+
 // A host's event list: what is added is copied, data events with their bytes, into room of its own, so
 // that nothing is allocated while the plug-in processes (what allocates on the audio thread is then the
 // plug-in's). An event beyond its room is refused as a host refuses it.

@@ -83,13 +83,7 @@ TEST (Vst3SysEx, TheHostGetsAndGivesWholeMessages)
         context.projectTimeSamples = (int64) block * blockSize;
         context.projectTimeMusic = (double) block * blockSize / 24000.0;
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.inputEvents = &in;
-        data.outputEvents = &out;
-        data.processContext = &context;
+        auto data = vst3host::EventsOnlyCall (blockSize, in, out, context);
         ASSERT_EQ (processor->process (data), kResultTrue);
 
         for (const auto& bytes : out.SysEx())
@@ -150,13 +144,7 @@ TEST (Vst3SysEx, LongMessagesGoBothWaysWithoutAllocating)
 
         auto context = vst3host::Context (sampleRate, true);
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.inputEvents = &in;
-        data.outputEvents = &out;
-        data.processContext = &context;
+        auto data = vst3host::EventsOnlyCall (blockSize, in, out, context);
 
         realtime::Guard guard;
         ASSERT_EQ (processor->process (data), kResultTrue);

@@ -11,6 +11,8 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "MapUri.h"
+
 #include <dlfcn.h>
 
 #include <chrono>
@@ -29,21 +31,7 @@ constexpr int numThreads = 6;
 constexpr int roundsPerThread = 150;
 constexpr int32_t maxBlock = 256;
 
-std::mutex uridLock;
-std::map<std::string, LV2_URID> urids;
-
-LV2_URID Map (LV2_URID_Map_Handle, const char* uri)
-{
-    const std::lock_guard<std::mutex> lock (uridLock);
-    const auto found = urids.find (uri);
-
-    if (found != urids.end())
-        return found->second;
-
-    const auto id = (LV2_URID) urids.size() + 1;
-    urids.emplace (uri, id);
-    return id;
-}
+constexpr auto Map = lv2host::MapUri;
 } // namespace
 
 int main (int argc, char** argv)

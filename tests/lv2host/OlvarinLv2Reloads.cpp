@@ -13,6 +13,8 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "MapUri.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -79,19 +81,7 @@ namespace
 constexpr int warmUpRounds = 3;
 constexpr int rounds = 20;
 
-std::map<std::string, LV2_URID> urids;
-
-LV2_URID Map (LV2_URID_Map_Handle, const char* uri)
-{
-    const auto found = urids.find (uri);
-
-    if (found != urids.end())
-        return found->second;
-
-    const auto id = (LV2_URID) urids.size() + 1;
-    urids.emplace (uri, id);
-    return id;
-}
+constexpr auto Map = lv2host::MapUri;
 
 } // namespace
 
