@@ -8,6 +8,8 @@
 // The framework's decoder sizes the block from the count before the full stop without looking at
 // it: a negative count throws and a huge one allocates gigabytes. Decode checks the count against
 // the text that follows before anything is allocated.
+//
+// Threads: any but the audio thread (it allocates); it keeps no state.
 class MemoryBlockText
 {
 public:

@@ -11,6 +11,11 @@ class OlvarinAudioProcessor;
 //
 // Restoring reads and checks the whole document before it changes anything, so a blob that cannot
 // be read leaves the patch exactly as it was.
+//
+// Threads: Write, CreateXml and Read run on whichever thread the host asks for or gives the state
+// (the message thread for presets) while the audio thread may run; they take no lock the audio
+// thread takes. Read changes the modules through the parameters' callbacks, single stores the audio
+// thread reads. ParseBlob and IsApplicable: any thread but the audio thread (they allocate).
 class PluginState
 {
 public:

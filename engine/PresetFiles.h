@@ -5,6 +5,8 @@
 // Preset files (".qvov"): an XML document with the root "QV_OV7391_User_PluginPreset" whose text is
 // the whole state blob in the framework's memory-block text form, so a preset holds exactly what a
 // host project holds.
+//
+// Threads: the message thread (the menu's choosers and their answers), except CloseChooserOf.
 class PresetFiles
 {
 public:

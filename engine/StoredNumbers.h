@@ -7,6 +7,8 @@
 // from anywhere, so every reader refuses what is not a finite number in range instead of passing
 // NaN, infinities or wrapped integers on; the caller then uses its default. Writing never depends on
 // the process locale, so a state saved under a German locale still reads "0.5", not "0,5".
+//
+// Threads: any but the audio thread (the text forms allocate); it keeps no state.
 class StoredNumbers
 {
 public:

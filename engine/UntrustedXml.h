@@ -11,6 +11,8 @@
 // recursion, one level per tag. This reader refuses all of these (the last but one after the parse,
 // the others before the parser sees the text), so a hostile document costs no more than a linear
 // scan and a shallow recursion.
+//
+// Threads: any but the audio thread (it allocates); it keeps no state.
 class UntrustedXml
 {
 public:
