@@ -13,6 +13,9 @@
 // only when the true remainder is at least 3/4 of y: then x - n * y equals remainder - y (exact by
 // Sterbenz's lemma) and adding y back is exact again. Everything else (negative, tiny or huge operands
 // and quotients, infinities, NaN) goes to std::fmod itself.
+//
+// Threads: pure functions of their arguments, callable on any thread; a cycle count or cursor belongs to
+// the one caller that passes it (the LFOs' audio-thread state).
 namespace ExactFmodDetail
 {
 constexpr double smallest = 0x1p-900;

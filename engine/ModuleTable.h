@@ -20,7 +20,7 @@ public:
     static constexpr int numRoutes = 22;
     static constexpr int numSources = 30;
 
-    // Filled once, after every module exists.
+    // Filled once, after every module exists, on the thread that constructs the processor.
     void SetModules (const std::array<LfoModule*, 3>& lfos, const std::array<EnvelopeGenerator*, 4>& envelopes,
                      const std::array<DelaySlopeModule*, 2>& delaySlopes, const std::array<VcaModule*, 4>& vcas,
                      XFadeModule* xfade, MidiInModule* midiIn, CaldrinPlugin* caldrinHost);
@@ -33,7 +33,7 @@ public:
     // and anything outside 0..29).
     const float* SourceAddress (int source) const;
 
-    // The modules, for the code that runs them.
+    // The modules, for the code that runs them (any thread: the table never changes once filled).
     const std::array<LfoModule*, 3>& GetLfos() const noexcept { return lfos; }
     const std::array<EnvelopeGenerator*, 4>& GetEnvelopes() const noexcept { return envelopes; }
     const std::array<DelaySlopeModule*, 2>& GetDelaySlopes() const noexcept { return delaySlopes; }

@@ -8,6 +8,10 @@
 // index: 0 for the two outer ranges, 1..26 from 32 bars down to a sixty-fourth triplet. Index 27 stands for
 // the LFO's free ratio of bars. A bar is (time-signature denominator) beats of 60 / tempo seconds; the
 // numerator is never used.
+//
+// Threads: the conversions are pure functions of their arguments that take no lock and allocate
+// nothing, so any thread calls them: the thread that changes a parameter, and the audio thread at a
+// tempo change. NoteValueText and TimeText build strings: message thread (the panels' value texts).
 class TempoSync
 {
 public:
