@@ -8,6 +8,11 @@
 // stores the normalised value; the processor's callback gives it its meaning.
 // Its name doubles as its stable ID, so that plug-in formats that address parameters by
 // identifier (LV2 URIs, VST3 IDs) see a distinct, unchanging key for each one.
+//
+// Threads: setValue runs on whichever thread sets the value (host automation on the host's threads or
+// its audio thread, the interface on the message thread, a state restore on the host's thread) and
+// calls the callback there, at once; it takes no lock. SetFromRealValue is the interface's (message
+// thread). Every other operation may run on any thread.
 class GenericParameter : public juce::AudioProcessorParameterWithID
 {
 public:

@@ -32,6 +32,15 @@ extern std::atomic<bool> audioCvOutputEnabled;
 // than undo the user's choice with the file's older one. Cleared when a choice is stored.
 extern std::atomic<bool> audioCvChoiceUnstored;
 
+// The plug-in's processor: owns the whole patch and answers the host.
+//
+// Threads: the constructor and destructor run on the thread the host creates and deletes the plug-in
+// on. processBlock, processBlockBypassed and TellHostMidiRoom run on the host's audio thread.
+// prepareToPlay and releaseResources run on a thread of the host's choosing, never during a block;
+// getStateInformation and setStateInformation on a thread of its choosing, also while blocks run.
+// createEditor runs on the message thread; the other answers to the host (name, MIDI, programs,
+// layouts) on any thread. OnParameterChanged runs on whichever thread set the parameter: host
+// automation (its own threads or the audio thread), the interface (message thread), a state restore.
 class OlvarinAudioProcessor : public juce::AudioProcessor
 {
 public:
