@@ -50,6 +50,8 @@
 #  - its VST3 code (juce_audio_processors) makes a MidiMessage of every SysEx message it passes either
 #    way, which allocates on the audio thread for one longer than 8 bytes: in the SysEx output mode at
 #    every message sent.
+#  - its VST3 wrapper keeps room for about 3 KB of a block's MIDI: the first block with more (every MIDI
+#    target busy in blocks of a few thousand samples) grew the buffer on the audio thread.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -7,12 +7,15 @@
 
 #include "BuiltPluginLoader.h"
 #include "MessageLoop.h"
+#include "RealtimeGuard.h"
 #include "TestHost.h"
+#include "Vst3HostSide.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace
@@ -312,6 +315,70 @@ const RoomCase roomCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostMidiRoom, ::testing::ValuesIn (roomCases));
+
+// The first block a host hands over may be the largest of the session, and it may be full: every target
+// busy at the highest rate in blocks of 8192 samples makes 6 KB of 14-bit controllers or 14 KB of SysEx
+// (before the host's limit of events cuts it). The plug-in's own buffer is sized for that when it is
+// prepared; the buffer the VST3 wrapper passes the block's MIDI in must be too, or the wrapper grows it
+// on the audio thread at the first such block.
+TEST (HostMidiRoomVst3, AFullFirstBlockAllocatesNothing)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    constexpr int blockSize = 8192;
+
+    for (const auto output : { Output::controller14, Output::nrpn14, Output::sysEx })
+    {
+        SCOPED_TRACE ((int) output);
+        juce::AudioPluginFormatManager formats;
+        juce::String error;
+        auto plugin = builtplugin::Load (formats, pluginDir, "VST3", sampleRate, blockSize, error, "Olvarin7391Vorn");
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->prepareToPlay (sampleRate, blockSize);
+
+        juce::MemoryBlock patch;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (PatchXml (output)), patch);
+        const auto hostState = builtplugin::AsVst3HostState (patch);
+        plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+        auto* processor = vst3host::Query<Steinberg::Vst::IAudioProcessor> (*plugin);
+        ASSERT_NE (processor, nullptr);
+
+        auto in = std::make_unique<vst3host::EventList>();
+        auto out = std::make_unique<vst3host::EventList>();
+        long allocations = 0;
+        int firstBlockEvents = 0;
+
+        for (int block = 0; block < 3; ++block)
+        {
+            out->Clear();
+            auto context = vst3host::Context (sampleRate, true);
+            context.state |= Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
+            context.projectTimeSamples = (Steinberg::int64) block * blockSize;
+            context.projectTimeMusic = (double) block * blockSize / samplesPerBeat;
+            auto data = vst3host::EventsOnlyCall (blockSize, *in, *out, context);
+
+            realtime::Guard guard;
+            ASSERT_EQ (processor->process (data), Steinberg::kResultTrue);
+            allocations += guard.Get().allocations;
+
+            if (block == 0)
+                firstBlockEvents = out->Size();
+        }
+
+        EXPECT_EQ (allocations, 0);
+        // More than the 3 KB the buffer held before: otherwise this proves nothing.
+        EXPECT_GT (firstBlockEvents, 250);
+
+        processor->release();
+        plugin->releaseResources();
+        testloop::DrainMessages();
+    }
+}
 
 // What the host sends in passes through before anything the patch makes: with a dense stream of notes
 // in, the patch's messages wait, and no note (least of all a key going up) is lost.
