@@ -380,6 +380,77 @@ TEST (HostMidiRoomVst3, AFullFirstBlockAllocatesNothing)
     }
 }
 
+// A librarian's bulk dump passing through: one SysEx message nearly as large as the host's input
+// sequence takes (15.6 KB, what the plug-in asks for and JUCE's hosting and jalv give), beside the busy
+// patch's own SysEx. The LV2 wrapper's buffer for a block's MIDI held about 12 KB and grew on the audio
+// thread for it.
+TEST (HostMidiRoomLv2, ABulkDumpPassingThroughAllocatesNothing)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    constexpr int blockSize = 512;
+    juce::AudioPluginFormatManager formats;
+    juce::String error;
+    auto plugin = builtplugin::Load (formats, pluginDir, "LV2", sampleRate, blockSize, error, "Olvarin7391Vorn");
+    ASSERT_NE (plugin, nullptr) << error;
+
+    testhost::TestPlayHead playHead;
+    plugin->setPlayHead (&playHead);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::MemoryBlock patch;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (PatchXml (Output::sysEx)), patch);
+    const auto hostState = builtplugin::AsLv2HostState (*plugin, patch);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    std::vector<juce::uint8> dump (14000, 0x11);
+    dump.front() = 0xf0;
+    dump.back() = 0xf7;
+
+    juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 17);
+    long allocations = 0;
+    bool dumpCameOut = false;
+
+    for (int block = 0; block < 42; ++block)
+    {
+        // JUCE's hosting (the test's side) queues everything the plug-in sends for a plug-in window on
+        // the message thread, in a buffer that grows until that thread has emptied it: the blocks before
+        // the dump fill it past what the dump needs, and it is emptied before the dump comes.
+        if (block == 40)
+            testloop::PumpMessages (100);
+
+        playHead.ppq = (double) block * blockSize / samplesPerBeat;
+        audio.clear();
+        midi.clear();
+
+        if (block == 40)
+            midi.addEvent (dump.data(), (int) dump.size(), 100);
+
+        {
+            realtime::Guard guard;
+            plugin->processBlock (audio, midi);
+
+            if (block >= 40)
+                allocations += guard.Get().allocations;
+        }
+
+        for (const auto metadata : midi)
+            dumpCameOut = dumpCameOut || (metadata.numBytes == (int) dump.size() && metadata.data[0] == 0xf0);
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (dumpCameOut) << "the dump did not pass through: this proves nothing";
+
+    plugin->releaseResources();
+    testloop::DrainMessages();
+}
+
 // What the host sends in passes through before anything the patch makes: with a dense stream of notes
 // in, the patch's messages wait, and no note (least of all a key going up) is lost.
 TEST (HostMidiRoomNotes, NotesPassingThroughAFullBlockAllComeOut)
