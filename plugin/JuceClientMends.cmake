@@ -50,6 +50,10 @@
 #  - its VST3 code (juce_audio_processors) makes a MidiMessage of every SysEx message it passes either
 #    way, which allocates on the audio thread for one longer than 8 bytes: in the SysEx output mode at
 #    every message sent.
+#  - its LV2 hosting (juce_audio_processors) keeps a hosted plug-in's control port values in plain
+#    floats, which its processing writes on the audio thread while a state save reads them on another:
+#    a save of the LV2 builds' patch while their sequencer played (a host's autosave) raced the
+#    sequencer's processing (JUCE 8.0.9 keeps them so too).
 #  - its VST3 wrapper keeps room for about 3 KB of a block's MIDI: the first block with more (every MIDI
 #    target busy in blocks of a few thousand samples) grew the buffer on the audio thread.
 #  - its LV2 wrapper keeps room for about 12 KB of a block's MIDI: a bulk dump passing through, or a

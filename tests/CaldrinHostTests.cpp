@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace
@@ -986,17 +987,27 @@ juce::MemoryBlock SaveOnWorkerWhileMessageThreadWaits (juce::AudioProcessor& pro
     return saving.get();
 }
 
-float SequencerOutputAfterRestoring (const juce::MemoryBlock& blob)
+// A host of this plug-in made as the wrapper of the given format makes it (undefined: as the other
+// tests make it, hosting the VST3 sequencer), looking for the sequencer where the tests built it.
+std::unique_ptr<testhost::Host> HostMadeAs (int wrapperType)
 {
-    testhost::Host restored;
-    restored.processor->caldrinHost->SetSearchFolderForTests (vst3Dir);
-    restored.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    juce::AudioProcessor::setTypeOfNextNewPlugin ((juce::AudioProcessor::WrapperType) wrapperType);
+    auto host = std::make_unique<testhost::Host>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    host->processor->caldrinHost->SetSearchFolderForTests (wrapperType == juce::AudioProcessor::wrapperType_LV2 ? lv2Dir : vst3Dir);
+    return host;
+}
 
-    if (! PumpUntil ([&] { return restored.processor->caldrinHost->IsLoaded(); }))
+float SequencerOutputAfterRestoring (const juce::MemoryBlock& blob, int wrapperType = juce::AudioProcessor::wrapperType_Undefined)
+{
+    const auto restored = HostMadeAs (wrapperType);
+    restored->processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    if (! PumpUntil ([&] { return restored->processor->caldrinHost->IsLoaded(); }))
         return -1.0f;
 
-    restored.Process (blockSize);
-    return *restored.processor->caldrinHost->GetOutputAddress (0);
+    restored->Process (blockSize);
+    return *restored->processor->caldrinHost->GetOutputAddress (0);
 }
 } // namespace
 
@@ -1359,4 +1370,68 @@ TEST (CaldrinHost, TheLv2SequencerTakesAStateOnlyBetweenItsBlocks)
     EXPECT_EQ (blocksDuringRestore.load(), 0);
     EXPECT_LT (longestCallMs.load(), 50.0) << "the audio thread waited for the restore";
     EXPECT_FLOAT_EQ (standIn.ProcessAndRead (0).first, 0.75f);
+}
+
+// A host saves the patch while it plays (an autosave, an undo point), and an LV2 plug-in may save its
+// state beside its processing. JUCE's LV2 hosting read the sequencer's control port values for that
+// state while the processing wrote them (a data race ThreadSanitizer reports). The sequencer plays on
+// through every save, which carries its state as it was given and brings it back.
+TEST (CaldrinHost, ThePatchSavedWhileTheLv2SequencerPlaysBringsItBack)
+{
+    const auto lv2 = juce::AudioProcessor::wrapperType_LV2;
+    const auto sequencerState = StandInStateText (sequencerOutput, lv2);
+    ASSERT_TRUE (sequencerState.isNotEmpty());
+    const auto blob = PatchFedBySequencer (sequencerState);
+
+    const auto host = HostMadeAs (lv2);
+    auto& caldrin = *host->processor->caldrinHost;
+    host->processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_TRUE (PumpUntil ([&] { return caldrin.IsLoaded(); })) << "the LV2 stand-in did not load";
+    DrainMessages();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, blocksWithoutTheSequencer { 0 };
+
+    std::thread audio ([&]
+                       {
+                           while (! stop.load())
+                           {
+                               host->Process (blockSize);
+
+                               if (*caldrin.GetOutputAddress (0) != sequencerOutput)
+                                   ++blocksWithoutTheSequencer;
+
+                               ++blocks;
+                               std::this_thread::sleep_for (1ms);
+                           }
+                       });
+
+    std::vector<juce::MemoryBlock> saves;
+
+    for (int n = 0; n < 24; ++n)
+    {
+        const int before = blocks.load();
+
+        if (! PumpUntil ([&] { return blocks.load() > before + 2; }, 10000))
+            break;
+
+        host->processor->getStateInformation (saves.emplace_back());
+    }
+
+    stop = true;
+    audio.join();
+
+    ASSERT_EQ (saves.size(), 24u) << "the audio thread stalled";
+    EXPECT_EQ (blocksWithoutTheSequencer.load(), 0);
+
+    for (const auto& saved : saves)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto* sequencer = xml->getChildByName ("Caldrin");
+        ASSERT_NE (sequencer, nullptr);
+        EXPECT_EQ (sequencer->getStringAttribute ("CALDRA_State"), sequencerState);
+    }
+
+    EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (saves.back(), lv2), sequencerOutput);
 }

@@ -249,9 +249,7 @@ TEST (ManyInstances, SequencersOfManyInstancesLoadAtOnce)
 {
     testhome::TempHome home;
 
-    // The VST3 sequencer only: JUCE's LV2 hosting reads a hosted instance's port values for its saved
-    // state while its process call writes them, which ThreadSanitizer reports (inside the framework).
-    for (const auto wrapperType : { juce::AudioProcessor::wrapperType_VST3 })
+    for (const auto wrapperType : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2 })
     {
         SCOPED_TRACE (wrapperType);
         const auto patch = PatchWithSequencer (SequencerStateText (wrapperType));
