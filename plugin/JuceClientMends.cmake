@@ -58,6 +58,9 @@
 #    target busy in blocks of a few thousand samples) grew the buffer on the audio thread.
 #  - its LV2 wrapper keeps room for about 12 KB of a block's MIDI: a bulk dump passing through, or a
 #    host giving more room than asked, grew the buffer on the audio thread.
+#  - its LV2 wrapper reads the capacity of its MIDI output sequence from the host's buffer without
+#    checking that the host connected one: a host that connects only audio and control ports
+#    (PipeWire's filter-chain) ended on a segmentation fault at its first block.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -3,12 +3,14 @@
 // rolling transport (time:Position) and notes on the atom input, and check the MIDI that comes out.
 //
 // With "optional-unconnected" every port marked lv2:connectionOptional is left unconnected (null),
-// as LV2 allows and as some hosts do; with "all-connected" every port gets a buffer. The patch
+// as LV2 allows and as some hosts do; with "all-connected" every port gets a buffer; with
+// "atom-unconnected" every audio and control port gets one and the atom ports (MIDI and transport in,
+// MIDI out) none, as PipeWire's filter-chain does: then only the audio is checked. The patch
 // (tests/hosts/host-patch.xml) sends, on channel 3, controllers 20 and 21 every 1500 samples at
 // 48 kHz, both trunc(127 p) of a 1 Hz rising saw of phase p while the transport rolls and 63 once it
 // stops; incoming notes come out unchanged, and audio on the main bus passes through.
 //
-// usage: olvarin_lv2_host LV2_FOLDER PLUGIN_URI PATCH_XML optional-unconnected|all-connected
+// usage: olvarin_lv2_host LV2_FOLDER PLUGIN_URI PATCH_XML optional-unconnected|all-connected|atom-unconnected
 // Between blocks the plug-in must let its threads sleep (it is checked over an idle second).
 // Exit status 0 when every check passed; each failed check is printed.
 
@@ -169,10 +171,13 @@ struct Port
     float control = 0.0f;
 };
 
+// Which ports the host connects.
+enum class Connection { requiredOnly, all, audioAndControlOnly };
+
 class Lv2Host
 {
 public:
-    Lv2Host (const std::string& folder, const std::string& uri, const std::string& patchText, bool connectOptional)
+    Lv2Host (const std::string& folder, const std::string& uri, const std::string& patchText, Connection connection)
     {
         // lilv takes absolute folders only.
         const std::unique_ptr<char, decltype (&std::free)> absolute (realpath (folder.c_str(), nullptr), &std::free);
@@ -202,7 +207,7 @@ public:
             return;
         }
 
-        ConnectPorts (connectOptional);
+        ConnectPorts (connection);
         RestorePatch (uri, patchText);
         lv2_atom_forge_init (&forge, &urids.mapFeatureData);
         lilv_instance_activate (instance);
@@ -246,7 +251,7 @@ public:
     bool AudioPassedThrough() const { return audioOk; }
 
 private:
-    void ConnectPorts (bool connectOptional)
+    void ConnectPorts (Connection connection)
     {
         LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
         LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
@@ -267,7 +272,9 @@ private:
                       : lilv_port_is_a (plugin, lilvPort, atomClass)      ? Port::Kind::atom
                       : lilv_port_is_a (plugin, lilvPort, controlClass)   ? Port::Kind::control
                                                                           : Port::Kind::other;
-            port.connected = connectOptional || ! port.optional;
+            port.connected = connection == Connection::audioAndControlOnly
+                               ? port.kind == Port::Kind::audio || port.kind == Port::Kind::control
+                               : connection == Connection::all || ! port.optional;
             void* data = nullptr;
 
             if (port.connected)
@@ -540,9 +547,13 @@ void CheckNotes (const std::vector<MidiEvent>& events, const std::vector<MidiEve
 
 int main (int argc, char** argv)
 {
-    if (argc != 5 || (std::string (argv[4]) != "optional-unconnected" && std::string (argv[4]) != "all-connected"))
+    const std::map<std::string, Connection> modes { { "optional-unconnected", Connection::requiredOnly },
+                                                    { "all-connected", Connection::all },
+                                                    { "atom-unconnected", Connection::audioAndControlOnly } };
+
+    if (argc != 5 || modes.count (argv[4]) == 0)
     {
-        std::fprintf (stderr, "usage: %s LV2_FOLDER PLUGIN_URI PATCH_XML optional-unconnected|all-connected\n", argv[0]);
+        std::fprintf (stderr, "usage: %s LV2_FOLDER PLUGIN_URI PATCH_XML optional-unconnected|all-connected|atom-unconnected\n", argv[0]);
         return 2;
     }
 
@@ -556,8 +567,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const bool connectOptional = std::string (argv[4]) == "all-connected";
-    Lv2Host host (argv[1], argv[2], patch.str(), connectOptional);
+    const auto connection = modes.at (argv[4]);
+    Lv2Host host (argv[1], argv[2], patch.str(), connection);
 
     if (! host.IsRunning())
         return 1;
@@ -601,10 +612,15 @@ int main (int argc, char** argv)
     notesIn.clear();
     runFor (stoppedSamples, false, stoppedOut);
 
-    CheckRolling (rollingOut);
-    CheckStopped (stoppedOut);
-    CheckNotes (rollingOut, notesWhileRolling);
-    CheckNotes (stoppedOut, notesIn);
+    // Without atom ports no MIDI goes in or out: what is checked then is that the plug-in runs at all.
+    if (connection != Connection::audioAndControlOnly)
+    {
+        CheckRolling (rollingOut);
+        CheckStopped (stoppedOut);
+        CheckNotes (rollingOut, notesWhileRolling);
+        CheckNotes (stoppedOut, notesIn);
+    }
+
     Check (host.AudioPassedThrough(), "the main bus carries the input (silence where the input is unconnected)");
 
     // Between blocks the plug-in's threads sleep: a message thread polling every millisecond wakes
