@@ -338,11 +338,12 @@ void OlvarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 {
     juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 
-    // The first note wins until it is released: a note-off missed while bypassed would keep every later
-    // note from starting once the host switches the plug-in back on.
+    // The first note wins until it is released: a note-off (or a host's panic) missed while bypassed would
+    // keep every later note from starting once the host switches the plug-in back on.
     for (const auto metadata : midiMessages)
         if (metadata.numBytes == 3)
-            if (const auto message = metadata.getMessage(); message.isNoteOff (true))
+            if (const auto message = metadata.getMessage();
+                message.isNoteOff (true) || message.isAllNotesOff() || message.isAllSoundOff())
                 HandleMidiInput (*this, message);
 }
 
@@ -569,6 +570,19 @@ void OlvarinAudioProcessor::WriteAudioCv (juce::AudioBuffer<float>& buffer, int 
 }
 
 //==============================================================================
+namespace
+{
+// What the held note's note-off does: the note is no longer held and every envelope releases; the LFOs
+// and the delay slopes go on as they are.
+void ReleaseHeldNote (OlvarinAudioProcessor& processor) noexcept
+{
+    processor.midiIn->ClearNote();
+
+    for (auto* envelope : processor.envelopes)
+        envelope->Release();
+}
+} // namespace
+
 void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage& message)
 {
     auto& midiIn = *processor.midiIn;
@@ -591,13 +605,8 @@ void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage&
     }
     else if (message.isNoteOff (true))
     {
-        if (! midiIn.IsHeldNote (message))
-            return;
-
-        midiIn.ClearNote();
-
-        for (auto* envelope : processor.envelopes)
-            envelope->Release();
+        if (midiIn.IsHeldNote (message))
+            ReleaseHeldNote (processor);
     }
     else if (message.isController())
     {
@@ -609,5 +618,11 @@ void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage&
         for (int which = 0; which < MidiInModule::numControllers; ++which)
             if (number == midiIn.GetCcNumber (which))
                 midiIn.SetCcValue (message.getControllerValue(), which);
+
+        // A host's panic sends these to end every note. A note whose note-off was lost (a cable pulled, the
+        // track's input changed while a key was down) would otherwise keep every later note from starting,
+        // as the first note wins.
+        if ((message.isAllNotesOff() || message.isAllSoundOff()) && midiIn.HasHeldNote())
+            ReleaseHeldNote (processor);
     }
 }

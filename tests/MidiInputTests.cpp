@@ -88,6 +88,56 @@ TEST (MidiInput, NoteOnWithVelocityZeroReleasesAndChannelsActAlike)
     }
 }
 
+// A note whose note-off never came (a cable pulled, the track's input changed while a key was down) holds
+// the patch: the first note wins, so no later note starts. A host's panic, All Notes Off or All Sound Off
+// on any channel, releases it as its note-off would, also while the host bypasses the plug-in; other
+// controllers leave it held.
+TEST (MidiInput, AHostsPanicReleasesANoteWhoseNoteOffWasLost)
+{
+    const struct
+    {
+        const char* label;
+        MidiMessage message;
+        bool bypassed, releases;
+    } cases[] = {
+        { "All Notes Off", MidiMessage::allNotesOff (1), false, true },
+        { "All Notes Off on channel 16", MidiMessage::allNotesOff (16), false, true },
+        { "All Sound Off", MidiMessage::allSoundOff (1), false, true },
+        { "All Notes Off while bypassed", MidiMessage::allNotesOff (1), true, true },
+        { "All Sound Off while bypassed", MidiMessage::allSoundOff (3), true, true },
+        { "Reset All Controllers", MidiMessage::allControllersOff (1), false, false },
+        { "a controller the input does not follow", Cc (7, 0), false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        MidiInHost host;
+        host.Process (8, { { 0, On (1, 60, 100) } });
+        ASSERT_EQ (host.EnvelopeState(), State::attack);
+
+        if (c.bypassed)
+        {
+            host.midi.clear();
+            host.midi.addEvent (c.message, 2);
+            host.processor->processBlockBypassed (host.audio, host.midi);
+        }
+        else
+        {
+            host.Process (8, { { 2, c.message } });
+        }
+
+        EXPECT_EQ (host.processor->midiIn->HasHeldNote(), ! c.releases);
+        EXPECT_EQ (host.EnvelopeState() == State::release, c.releases);
+
+        // The next note is taken, with its own velocity, only where the panic freed the patch.
+        host.Process (8, { { 0, On (1, 64, 30) } });
+        EXPECT_EQ (host.processor->midiIn->GetHeldNote(), c.releases ? 64 : 60);
+        EXPECT_FLOAT_EQ (host.Velocity(), (c.releases ? 30.0f : 100.0f) / 127.0f);
+        EXPECT_EQ (host.EnvelopeState(), State::attack);
+    }
+}
+
 // Messages cut short (a host handing on a broken stream) lack the bytes that would say what they do:
 // they pass through untouched but steer nothing, rather than acting on whatever memory lies beyond them.
 TEST (MidiInput, MessagesCutShortPassThroughAndSteerNothing)
