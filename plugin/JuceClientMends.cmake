@@ -61,6 +61,9 @@
 #  - its LV2 wrapper reads the capacity of its MIDI output sequence from the host's buffer without
 #    checking that the host connected one: a host that connects only audio and control ports
 #    (PipeWire's filter-chain) ended on a segmentation fault at its first block.
+#  - its VST3 wrapper reads the section of its own at the end of a restored state (whether the plug-in
+#    is bypassed) by the size and counts stored there: a project damaged in those bytes crashed the host
+#    while it opened, held it for minutes, or left the patch in front of them unloaded.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <limits>
 #include <locale>
 
 namespace
@@ -193,6 +195,134 @@ TEST (PluginHostingLv2, AStateStringWithADamagedCountIsRefusedAndThePatchStays)
         EXPECT_NO_THROW (plugin->setStateInformation (state.getData(), (int) state.getSize()));
         testloop::DrainMessages();
         EXPECT_FLOAT_EQ (rate->getValue(), 0.3f);
+    }
+
+    plugin->releaseResources();
+}
+
+namespace
+{
+// The component state that JUCE's VST3 hosting keeps for a plug-in (the plug-in's own state as the host
+// saves it in a project), and the host state that hands it back.
+juce::MemoryBlock Vst3ComponentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, component;
+    plugin.getStateInformation (hostState);
+    const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    EXPECT_NE (document, nullptr);
+
+    if (document != nullptr)
+        if (const auto* element = document->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
+// JUCE's VST3 plug-ins end their state with a section of the framework's own (whether the plug-in is
+// bypassed): eight zero bytes, the section, its size as eight bytes, then "JUCEPrivateData".
+const juce::String privateMagic { "JUCEPrivateData" };
+
+juce::MemoryBlock WithPrivateSection (const juce::MemoryBlock& patchBlob, const juce::MemoryBlock& section,
+                                      juce::uint64 statedSize)
+{
+    juce::MemoryOutputStream out;
+    out.write (patchBlob.getData(), patchBlob.getSize());
+    out.writeInt64 (0);
+    out.write (section.getData(), section.getSize());
+    out.writeInt64 ((juce::int64) statedSize);
+    out << privateMagic;
+    return out.getMemoryBlock();
+}
+
+// The section as the framework writes it, naming the bypass state; hostile ones hold other trees.
+juce::MemoryBlock PrivateTree (const std::function<void (juce::MemoryOutputStream&)>& write)
+{
+    juce::MemoryOutputStream out;
+    out.writeString (privateMagic);
+    write (out);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A project whose VST3 state was damaged in its last bytes, the framework's own section after the patch:
+// its stated size and the counts inside it were taken as they stood, and such a state crashed the host
+// while it opened the project, held it there for minutes, or left the patch unloaded. The patch loads,
+// and the bypass state comes only from a section in the form the plug-in writes.
+TEST (PluginHostingVst3, AStateWhoseEndWasDamagedLoadsThePatch)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    auto plugin = load (formats, builds[0], "VST3");
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    auto* rate = testhost::FindHostParameter (*plugin, "LFO1:Rate");
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (rate, nullptr);
+    ASSERT_NE (bypass, nullptr);
+
+    // The patch alone: the plug-in's blob, whose own header says where it ends.
+    rate->setValueNotifyingHost (0.6f);
+    const auto saved = Vst3ComponentState (*plugin);
+    ASSERT_GT (saved.getSize(), 8u);
+    const auto blobSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (saved.getData()) + 4) + 1;
+    ASSERT_LT (blobSize, saved.getSize());
+    const juce::MemoryBlock blob (saved.getData(), blobSize);
+    bypass->setValueNotifyingHost (1.0f);
+    const auto savedBypassed = Vst3ComponentState (*plugin);
+
+    const auto bypassed = PrivateTree ([] (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        juce::var (true).writeToStream (out);
+        out.writeCompressedInt (0);
+    });
+    const auto manyProperties = PrivateTree ([] (juce::MemoryOutputStream& out)
+    {
+        out.writeCompressedInt (std::numeric_limits<int>::max());
+    });
+    const auto nested = PrivateTree ([] (juce::MemoryOutputStream& out)
+    {
+        for (int level = 0; level < 1000000; ++level)
+        {
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+            out.writeString ("a");
+        }
+
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0);
+    });
+
+    const struct { const char* name; juce::MemoryBlock state; bool bypassed; } cases[] = {
+        { "as saved", saved, false },
+        { "as saved while bypassed", savedBypassed, true },
+        { "bypassed, written here", WithPrivateSection (blob, bypassed, bypassed.getSize()), true },
+        // The section was looked for before the state: the patch was handed over with a negative size.
+        { "section size past the state", WithPrivateSection (blob, bypassed, saved.getSize()), false },
+        // ... a terabyte past it (a crash), or from the state's last bytes on (memory past the state read).
+        { "section size that reaches a terabyte past the state",
+          WithPrivateSection (blob, bypassed, (juce::uint64) blob.getSize() + bypassed.getSize() - ((juce::uint64) 1 << 40)), false },
+        { "section size of 2^64 - 1", WithPrivateSection (blob, bypassed, ~(juce::uint64) 0), false },
+        // The framework's tree reader took the counts as they stood: minutes of reading nothing ...
+        { "section with two thousand million properties", WithPrivateSection (blob, manyProperties, manyProperties.getSize()), false },
+        // ... and read a tree nested a million levels deep by recursion, beyond any thread's stack.
+        { "section nested a million levels deep", WithPrivateSection (blob, nested, nested.getSize()), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rate->setValueNotifyingHost (0.3f);
+        bypass->setValueNotifyingHost (0.0f);
+        const auto hostState = builtplugin::AsVst3HostState (c.state);
+        plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        testloop::DrainMessages();
+        EXPECT_FLOAT_EQ (rate->getValue(), 0.6f);
+        EXPECT_EQ (bypass->getValue() >= 0.5f, c.bypassed);
     }
 
     plugin->releaseResources();
