@@ -223,5 +223,6 @@ private:
 };
 
 // Handles one incoming MIDI event at its sample: notes trigger the envelopes, the delay slopes and
-// the LFOs' note retrigger; the chosen controllers update their values. Audio thread.
+// the LFOs' note retrigger; a host's panic (All Notes Off, All Sound Off) releases the held note as its
+// note-off does; the chosen controllers update their values. Audio thread.
 void HandleMidiInput (OlvarinAudioProcessor& processor, const juce::MidiMessage& message);
