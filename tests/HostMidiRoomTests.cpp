@@ -104,32 +104,44 @@ std::vector<Message> NotesIn (long long start, int blockSize, int notesEvery)
 
 bool IsNote (const Message& m) { return m.bytes.size() == 3 && (m.bytes[0] == 0x90 || m.bytes[0] == 0x80); }
 
-// Runs the built plug-in for numSamples in blocks of blockSize with the transport rolling (and notes in,
-// see NotesIn); every message that comes out, at its sample from the start.
-std::vector<Message> Render (const juce::String& formatName, Output output, int blockSize, long long numSamples,
-                             int notesEvery = 0)
+// The Vorn build loaded in formatName, prepared for blocks of blockSize with playHead (if any), holding
+// PatchXml (output); null, with a failure, if it did not load. The patch is restored once the host has
+// prepared: JUCE's LV2 hosting starts the plug-in afresh from its own saved state as it prepares, and
+// the NRPN choice exists only in a restored patch, never a saved one.
+std::unique_ptr<juce::AudioPluginInstance> LoadWithPatch (juce::AudioPluginFormatManager& formats, const juce::String& formatName,
+                                                         Output output, int blockSize, juce::AudioPlayHead* playHead = nullptr)
 {
-    juce::AudioPluginFormatManager formats;
     juce::String error;
     auto plugin = builtplugin::Load (formats, pluginDir, formatName, sampleRate, blockSize, error, "Olvarin7391Vorn");
 
     if (plugin == nullptr)
     {
         ADD_FAILURE() << error;
-        return {};
+        return nullptr;
     }
 
-    testhost::TestPlayHead playHead;
-    plugin->setPlayHead (&playHead);
+    plugin->setPlayHead (playHead);
     plugin->prepareToPlay (sampleRate, blockSize);
 
-    // Restored once the host has prepared: JUCE's LV2 hosting starts the plug-in afresh from its own
-    // saved state as it prepares, and the NRPN choice exists only in a restored patch, never a saved one.
     juce::MemoryBlock patch;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (PatchXml (output)), patch);
     const auto hostState = formatName == "VST3" ? builtplugin::AsVst3HostState (patch)
                                                 : builtplugin::AsLv2HostState (*plugin, patch);
     plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    return plugin;
+}
+
+// Runs the built plug-in for numSamples in blocks of blockSize with the transport rolling (and notes in,
+// see NotesIn); every message that comes out, at its sample from the start.
+std::vector<Message> Render (const juce::String& formatName, Output output, int blockSize, long long numSamples,
+                             int notesEvery = 0)
+{
+    juce::AudioPluginFormatManager formats;
+    testhost::TestPlayHead playHead;
+    auto plugin = LoadWithPatch (formats, formatName, output, blockSize, &playHead);
+
+    if (plugin == nullptr)
+        return {};
 
     std::vector<Message> messages;
     juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
@@ -335,15 +347,8 @@ TEST (HostMidiRoomVst3, AFullFirstBlockAllocatesNothing)
     {
         SCOPED_TRACE ((int) output);
         juce::AudioPluginFormatManager formats;
-        juce::String error;
-        auto plugin = builtplugin::Load (formats, pluginDir, "VST3", sampleRate, blockSize, error, "Olvarin7391Vorn");
-        ASSERT_NE (plugin, nullptr) << error;
-        plugin->prepareToPlay (sampleRate, blockSize);
-
-        juce::MemoryBlock patch;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (PatchXml (output)), patch);
-        const auto hostState = builtplugin::AsVst3HostState (patch);
-        plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        auto plugin = LoadWithPatch (formats, "VST3", output, blockSize);
+        ASSERT_NE (plugin, nullptr);
 
         auto* processor = vst3host::Query<Steinberg::Vst::IAudioProcessor> (*plugin);
         ASSERT_NE (processor, nullptr);
@@ -394,18 +399,9 @@ TEST (HostMidiRoomLv2, ABulkDumpPassingThroughAllocatesNothing)
 
     constexpr int blockSize = 512;
     juce::AudioPluginFormatManager formats;
-    juce::String error;
-    auto plugin = builtplugin::Load (formats, pluginDir, "LV2", sampleRate, blockSize, error, "Olvarin7391Vorn");
-    ASSERT_NE (plugin, nullptr) << error;
-
     testhost::TestPlayHead playHead;
-    plugin->setPlayHead (&playHead);
-    plugin->prepareToPlay (sampleRate, blockSize);
-
-    juce::MemoryBlock patch;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (PatchXml (Output::sysEx)), patch);
-    const auto hostState = builtplugin::AsLv2HostState (*plugin, patch);
-    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    auto plugin = LoadWithPatch (formats, "LV2", Output::sysEx, blockSize, &playHead);
+    ASSERT_NE (plugin, nullptr);
 
     std::vector<juce::uint8> dump (14000, 0x11);
     dump.front() = 0xf0;
