@@ -2,12 +2,14 @@
 
 #include "BuiltPluginLoader.h"
 #include "MessageLoop.h"
+#include "RealtimeGuard.h"
 #include "TestHost.h"
 #include "tests/HostParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <locale>
 
@@ -162,6 +164,75 @@ TEST_P (PluginHosting, ARestoredStateShowsItsValuesToTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHosting, ::testing::Values ("VST3", "LV2"));
+
+// Hosts split their blocks where a loop ends, at an automation point or at a transport change, so a
+// block is often longer than the one before. Every bus is on (all ports connected) and notes come in.
+// The wrapper reallocated its audio buffer, on the audio thread, at each block longer than the last.
+TEST (PluginHostingLv2, BlocksOfChangingLengthAllocateNothing)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    constexpr int maxBlock = 512;
+    // Longer, shorter, one sample, the full block again: each round the same.
+    const int lengths[] = { maxBlock, 129, maxBlock, 1, 384, maxBlock, 64, maxBlock - 1, maxBlock };
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    for (const auto& build : builds)
+    {
+        SCOPED_TRACE (build.name);
+        juce::String error;
+        auto plugin = builtplugin::Load (formats, pluginDir, "LV2", 48000.0, maxBlock, error, build.product);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        testhost::TestPlayHead playHead;
+        plugin->setPlayHead (&playHead);
+        plugin->prepareToPlay (48000.0, maxBlock);
+
+        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), maxBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+        long allocations = 0;
+        long long position = 0;
+        int notesOut = 0;
+
+        // The first round may size what stays for the session.
+        for (int round = 0; round < 3; ++round)
+        {
+            for (const int length : lengths)
+            {
+                playHead.ppq = (double) position / 24000.0;
+                audio.setSize (audio.getNumChannels(), length, false, false, true);
+                audio.clear();
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + round, 0.8f), 0);
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60 + round), length - 1);
+
+                realtime::Guard guard;
+                plugin->processBlock (audio, midi);
+
+                if (round > 0)
+                    allocations += guard.Get().allocations;
+
+                for (const auto metadata : midi)
+                    notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+
+                position += length;
+            }
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (notesOut, 3 * (int) std::size (lengths)) << "the notes did not all pass through: the blocks did not run";
+
+        plugin->releaseResources();
+        testloop::DrainMessages();
+    }
+}
 
 // A session or preset file whose LV2 state string was damaged in its byte count: the count was taken as
 // it stood, and a negative one threw out of the host's restore, ending the host. The state is refused
