@@ -3,6 +3,7 @@
 #include "BuiltPluginLoader.h"
 #include "MessageLoop.h"
 #include "RealtimeGuard.h"
+#include "Vst3HostSide.h"
 #include "TestHost.h"
 #include "tests/HostParameters.h"
 
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <locale>
+#include <vector>
 
 namespace
 {
@@ -439,4 +441,86 @@ TEST (PluginHostingVst3, ValuesTypedWithADecimalCommaAreTakenAsTyped)
     EXPECT_EQ (shown, "0,25");
     EXPECT_FLOAT_EQ (typedBack, 0.25f);
 }
+// A VST3 host hands the plug-in its audio in buses of its own, which the wrapper lays out as the plug-in's
+// channels at every block. For the builds with an audio input that allocated at every block.
+TEST (PluginHostingVst3, BlocksWithAudioAllocateNothing)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    constexpr int blockSize = 256;
+    juce::AudioPluginFormatManager formats;
+
+    for (const auto& build : builds)
+    {
+        SCOPED_TRACE (build.name);
+        juce::String error;
+        auto plugin = builtplugin::Load (formats, pluginDir, "VST3", 48000.0, blockSize, error, build.product);
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->prepareToPlay (48000.0, blockSize);
+
+        auto* processor = vst3host::Query<Steinberg::Vst::IAudioProcessor> (*plugin);
+        ASSERT_NE (processor, nullptr);
+
+        // Every bus the host turned on, each channel with room of the host's.
+        struct Buses
+        {
+            std::vector<std::vector<float>> samples;
+            std::vector<std::vector<float*>> pointers;
+            std::vector<Steinberg::Vst::AudioBusBuffers> buses;
+        };
+        const auto makeBuses = [&] (bool isInput)
+        {
+            Buses b;
+            const int count = plugin->getBusCount (isInput);
+            b.pointers.resize ((size_t) count);
+            for (int bus = 0; bus < count; ++bus)
+                for (int channel = 0; channel < plugin->getChannelCountOfBus (isInput, bus); ++channel)
+                {
+                    b.samples.emplace_back ((size_t) blockSize, isInput ? 0.25f : 0.0f);
+                    b.pointers[(size_t) bus].push_back (b.samples.back().data());
+                }
+            for (auto& pointers : b.pointers)
+            {
+                Steinberg::Vst::AudioBusBuffers bus {};
+                bus.numChannels = (Steinberg::int32) pointers.size();
+                bus.channelBuffers32 = pointers.data();
+                b.buses.push_back (bus);
+            }
+            return b;
+        };
+        auto inputs = makeBuses (true);
+        auto outputs = makeBuses (false);
+
+        vst3host::EventList in, out;
+        long allocations = 0;
+
+        for (int block = 0; block < 24; ++block)
+        {
+            out.Clear();
+            auto context = vst3host::Context (48000.0, true);
+            auto data = vst3host::EventsOnlyCall (blockSize, in, out, context);
+            data.numInputs = (Steinberg::int32) inputs.buses.size();
+            data.inputs = inputs.buses.data();
+            data.numOutputs = (Steinberg::int32) outputs.buses.size();
+            data.outputs = outputs.buses.data();
+
+            realtime::Guard guard;
+            ASSERT_EQ (processor->process (data), Steinberg::kResultTrue);
+            // The first blocks may size what stays for the session.
+            if (block >= 4)
+                allocations += guard.Get().allocations;
+        }
+
+        EXPECT_EQ (allocations, 0);
+
+        processor->release();
+        plugin->releaseResources();
+        testloop::DrainMessages();
+    }
+}
+
 } // namespace
