@@ -64,6 +64,11 @@
 #  - its VST3 wrapper reads the section of its own at the end of a restored state (whether the plug-in
 #    is bypassed) by the size and counts stored there: a project damaged in those bytes crashed the host
 #    while it opened, held it for minutes, or left the patch in front of them unloaded.
+#  - its LV2 hosting (juce_audio_processors) queues everything a hosted plug-in sends for the plug-in's
+#    window, open or not, in a buffer the audio thread grows and the message thread empties: while the
+#    message thread was held up (a host opening a project holds the thread our LV2 editor's messages run
+#    on), the LV2 builds' sequencer playing a busy pattern grew it on the audio thread, for as long as
+#    the hold lasted (JUCE 8 queues so too).
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

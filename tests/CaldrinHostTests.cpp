@@ -7,8 +7,10 @@
 
 #include "BuiltPluginLoader.h"
 #include "HeapInUse.h"
+#include "RealtimeGuard.h"
 #include "MessageLoop.h"
 #include "StateTestPatch.h"
+#include "TestDisplay.h"
 #include "TestHost.h"
 #include "tests/HostParameters.h"
 
@@ -989,10 +991,10 @@ juce::MemoryBlock SaveOnWorkerWhileMessageThreadWaits (juce::AudioProcessor& pro
 
 // A host of this plug-in made as the wrapper of the given format makes it (undefined: as the other
 // tests make it, hosting the VST3 sequencer), looking for the sequencer where the tests built it.
-std::unique_ptr<testhost::Host> HostMadeAs (int wrapperType)
+std::unique_ptr<testhost::Host> HostMadeAs (int wrapperType, int maxBlock = blockSize)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin ((juce::AudioProcessor::WrapperType) wrapperType);
-    auto host = std::make_unique<testhost::Host>();
+    auto host = std::make_unique<testhost::Host> (OlvarinAudioProcessor::Build::Instrument, sampleRate, maxBlock);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     host->processor->caldrinHost->SetSearchFolderForTests (wrapperType == juce::AudioProcessor::wrapperType_LV2 ? lv2Dir : vst3Dir);
     return host;
@@ -1434,4 +1436,104 @@ TEST (CaldrinHost, ThePatchSavedWhileTheLv2SequencerPlaysBringsItBack)
     }
 
     EXPECT_FLOAT_EQ (SequencerOutputAfterRestoring (saves.back(), lv2), sequencerOutput);
+}
+
+// JUCE's LV2 hosting hands everything the sequencer sends to a queue for a plug-in window, which the
+// message thread empties about 60 times a second. Hosts hold their message thread for seconds (opening a
+// project, scanning plug-ins) while the audio runs on, and an open LV2 editor of the plug-in runs its
+// messages on the host's: the queue then grew on the audio thread with every block of a busy pattern,
+// window or not, for as long as the stall lasted. Blocks now allocate nothing there, and the pattern
+// plays on through the stall.
+TEST (CaldrinHost, ABusyLv2SequencerPlaysWithoutAllocatingWhateverTheMessageThreadDoes)
+{
+    // Sixteen tracks of sixteenth notes at 120 BPM, each step a note on, a controller and a note off.
+    constexpr int patternEventsPerSecond = 16 * 8 * 3;
+    constexpr double seconds = 3.0;
+
+    struct Case { int blockSamples; bool sequencerWindowOpen; bool messageThreadStalls; };
+
+    for (const auto& c : { Case { 512, false, true }, Case { 8192, false, true }, Case { 512, true, true } })
+    {
+        SCOPED_TRACE (juce::String (c.blockSamples) + " samples a block, sequencer window "
+                      + (c.sequencerWindowOpen ? "open" : "closed") + ", message thread "
+                      + (c.messageThreadStalls ? "stalled" : "running"));
+        const OddSequencer odd ("midiout=" + juce::String (patternEventsPerSecond));
+        const auto host = HostMadeAs (juce::AudioProcessor::wrapperType_LV2, c.blockSamples);
+        auto& caldrin = *host->processor->caldrinHost;
+        caldrin.Load();
+        ASSERT_TRUE (PumpUntil ([&] { return caldrin.IsLoaded(); })) << "the LV2 stand-in did not load";
+
+        // The sequencer's window as a host shows it: on screen, where JUCE's LV2 editor makes its view.
+        juce::Component holder;
+        std::unique_ptr<juce::AudioProcessorEditor> window;
+
+        if (c.sequencerWindowOpen)
+        {
+            if (! testdisplay::HasDisplay())
+                continue;
+
+            window.reset (caldrin.CreateEditorIfNeeded());
+            ASSERT_NE (window, nullptr);
+            holder.setSize (window->getWidth(), window->getHeight());
+            holder.addAndMakeVisible (*window);
+            holder.addToDesktop (0);
+            holder.setVisible (true);
+            ASSERT_TRUE (PumpUntil ([&] { return window->getNumChildComponents() > 0 && window->getChildComponent (0)->isShowing(); }))
+                << "the sequencer's view did not open";
+            testdisplay::IgnoreXErrors();
+        }
+
+        DrainMessages();
+
+        // The test's thread is the message thread: while the blocks run it only waits, or it runs its
+        // messages (the window's 60 Hz updates among them).
+        const int numBlocks = (int) (seconds * sampleRate) / c.blockSamples + 1;
+        long allocations = 0;
+        int notesOut = 0;
+        std::atomic<bool> done { false };
+
+        std::thread audio ([&]
+                           {
+                               juce::AudioBuffer<float> block (juce::jmax (1, host->processor->getTotalNumOutputChannels()),
+                                                               c.blockSamples);
+                               juce::MidiBuffer midi;
+                               midi.ensureSize (1 << 16);
+
+                               for (int n = 0; n < numBlocks; ++n)
+                               {
+                                   block.clear();
+                                   midi.clear();
+
+                                   {
+                                       realtime::Guard guard;
+                                       host->processor->processBlock (block, midi);
+                                       allocations += guard.Get().allocations;
+                                   }
+
+                                   for (const auto metadata : midi)
+                                       notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+
+                                   if (! c.messageThreadStalls)
+                                       std::this_thread::sleep_for (1ms);
+                               }
+
+                               done = true;
+                           });
+
+        if (! c.messageThreadStalls)
+            PumpUntil ([&] { return done.load(); }, 120000);
+
+        audio.join();
+
+        if (realtime::Available())
+            EXPECT_EQ (allocations, 0);
+
+        // The pattern played: otherwise this proves nothing.
+        EXPECT_GE (notesOut, (int) (seconds * patternEventsPerSecond / 3));
+
+        window.reset();
+        DrainMessages();
+        testdisplay::IgnoreXErrors();
+        caldrin.UnloadPlugin();
+    }
 }
