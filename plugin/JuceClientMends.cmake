@@ -69,6 +69,9 @@
 #    message thread was held up (a host opening a project holds the thread our LV2 editor's messages run
 #    on), the LV2 builds' sequencer playing a busy pattern grew it on the audio thread, for as long as
 #    the hold lasted (JUCE 8 queues so too).
+#  - its LV2 hosting (juce_audio_processors) reads a hosted plug-in's output control port values for the
+#    plug-in's window on the message thread while the plug-in's run writes them: with the LV2 builds'
+#    sequencer window open while it played, a data race (ThreadSanitizer reports it).
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -1443,7 +1443,9 @@ TEST (CaldrinHost, ThePatchSavedWhileTheLv2SequencerPlaysBringsItBack)
 // project, scanning plug-ins) while the audio runs on, and an open LV2 editor of the plug-in runs its
 // messages on the host's: the queue then grew on the audio thread with every block of a busy pattern,
 // window or not, for as long as the stall lasted. Blocks now allocate nothing there, and the pattern
-// plays on through the stall.
+// plays on through the stall. With the window open and the message thread running, the window's updates
+// read the sequencer's output port values while its processing wrote them (a data race ThreadSanitizer
+// reports); they now read a copy taken after each block.
 TEST (CaldrinHost, ABusyLv2SequencerPlaysWithoutAllocatingWhateverTheMessageThreadDoes)
 {
     // Sixteen tracks of sixteenth notes at 120 BPM, each step a note on, a controller and a note off.
@@ -1452,7 +1454,8 @@ TEST (CaldrinHost, ABusyLv2SequencerPlaysWithoutAllocatingWhateverTheMessageThre
 
     struct Case { int blockSamples; bool sequencerWindowOpen; bool messageThreadStalls; };
 
-    for (const auto& c : { Case { 512, false, true }, Case { 8192, false, true }, Case { 512, true, true } })
+    for (const auto& c : { Case { 512, false, true }, Case { 8192, false, true }, Case { 512, true, true },
+                           Case { 512, true, false } })
     {
         SCOPED_TRACE (juce::String (c.blockSamples) + " samples a block, sequencer window "
                       + (c.sequencerWindowOpen ? "open" : "closed") + ", message thread "
