@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -1538,5 +1539,84 @@ TEST (CaldrinHost, ABusyLv2SequencerPlaysWithoutAllocatingWhateverTheMessageThre
         DrainMessages();
         testdisplay::IgnoreXErrors();
         caldrin.UnloadPlugin();
+    }
+}
+
+// The built plug-in playing the sequencer of its own format, a busy pattern or its plain output, while
+// the host starts, stops, loops and retimes its transport and sends blocks of every length up to the
+// prepared one, empty ones among them: once the sequencer plays, no block allocates.
+TEST (CaldrinHost, BuiltPluginPlaysTheSequencerWithoutAllocatingWhateverTheHostDoes)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    struct Case { const char* format; bool busyPattern; };
+
+    for (const auto& c : { Case { "VST3", false }, Case { "VST3", true }, Case { "LV2", false }, Case { "LV2", true } })
+    {
+        SCOPED_TRACE (juce::String (c.format) + (c.busyPattern ? ", busy pattern" : ", plain output"));
+        const bool lv2 = juce::String (c.format) == "LV2";
+        // Sixteen tracks of sixteenth notes at 120 BPM when busy.
+        const OddSequencer odd (c.busyPattern ? "midiout=384" : "");
+        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                                                       : juce::AudioProcessor::wrapperType_VST3));
+
+        juce::AudioPluginFormatManager formats;
+        auto plugin = LoadBuiltPlugin (formats, c.format);
+        ASSERT_NE (plugin, nullptr);
+        testhost::TestPlayHead playHead;
+        plugin->setPlayHead (&playHead);
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, blockSize);
+        const auto state = lv2 ? builtplugin::AsLv2HostState (*plugin, patch) : builtplugin::AsVst3HostState (patch);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController) << "the sequencer did not play";
+
+        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+        const int lengths[] = { blockSize, 1, 129, 0, blockSize - 1, 64, blockSize, 0, 2, 384 };
+        long allocations = 0;
+        int controllersOut = 0, notesOut = 0;
+
+        for (int n = 0; n < 200; ++n)
+        {
+            const int length = lengths[n % (int) std::size (lengths)];
+            playHead.playing = n % 23 < 19;
+            playHead.bpm = 90.0 + 10.0 * (n % 7);
+            playHead.numerator = 3 + n % 4;
+            playHead.denominator = n % 5 == 0 ? 8 : 4;
+
+            if (n % 17 == 16)
+                playHead.ppq = 0.0; // a loop's jump back to its start
+
+            audio.setSize (audio.getNumChannels(), length, false, false, true);
+            audio.clear();
+            midi.clear();
+
+            {
+                realtime::Guard guard;
+                plugin->processBlock (audio, midi);
+                allocations += n >= 10 ? guard.Get().allocations : 0;
+            }
+
+            controllersOut += LastController1Value (midi) >= 0 ? 1 : 0;
+            for (const auto metadata : midi)
+                notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+
+            playHead.ppq += length * playHead.bpm / 60.0 / sampleRate;
+            testloop::PumpMessages (1);
+        }
+
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GT (controllersOut, 0) << "the patch sent nothing: the blocks did not run";
+        // The busy pattern's notes pass on to the host: the sequencer played.
+        EXPECT_TRUE (! c.busyPattern || notesOut > 0) << "the sequencer's pattern did not play";
+        plugin->releaseResources();
+        plugin.reset();
+        DrainMessages();
     }
 }
