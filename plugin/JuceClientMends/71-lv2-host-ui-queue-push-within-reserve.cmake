@@ -37,13 +37,7 @@ set(mend_new [==[
 
     void pushMessage (Header header, uint32_t size, const void* buffer) override
     {
-        Write{} (mutex, [&]
-        {
-            const auto chars = toChars (FullHeader { header, size });
-            const auto bufferAsChars = static_cast<const char*> (buffer);
-            data.insert (data.end(), chars.begin(), chars.end());
-            data.insert (data.end(), bufferAsChars, bufferAsChars + size);
-        });
+        Write{} (mutex, [&] { append (header, size, buffer); });
     }
 
     // Mended for Olvarin (plugin/JuceClientMends): for the audio thread, which never allocates: a
@@ -52,14 +46,20 @@ set(mend_new [==[
     {
         Write{} (mutex, [&]
         {
-            const auto chars = toChars (FullHeader { header, size });
-
-            if (data.capacity() - data.size() < chars.size() + size)
-                return;
-
-            const auto bufferAsChars = static_cast<const char*> (buffer);
-            data.insert (data.end(), chars.begin(), chars.end());
-            data.insert (data.end(), bufferAsChars, bufferAsChars + size);
+            if (data.capacity() - data.size() >= sizeof (FullHeader) + size)
+                append (header, size, buffer);
         });
     }
+
+private:
+    // With the mutex held.
+    void append (Header header, uint32_t size, const void* buffer)
+    {
+        const auto chars = toChars (FullHeader { header, size });
+        const auto bufferAsChars = static_cast<const char*> (buffer);
+        data.insert (data.end(), chars.begin(), chars.end());
+        data.insert (data.end(), bufferAsChars, bufferAsChars + size);
+    }
+
+public:
 ]==])
