@@ -4,8 +4,9 @@
 // parameters, shrinks and grows its blocks, flushes parameters with blocks of no samples, hands over
 // only the main buses, starts and stops an export, reads the state, sets parameters and opens the
 // editor while blocks run; in MIDI and in audio CV output. Each run of blocks is on an audio thread of
-// its own, as a host's pool hands a plug-in to another thread. No block after the first few may allocate. The VST3 is called through its IAudioProcessor as a host calls it; the LV2 through
-// JUCE's LV2 hosting, which tells the transport in the time position atom and switches the enabled port.
+// its own, as a host's pool hands a plug-in to another thread. No block after the first few may
+// allocate. The VST3 is called through its IAudioProcessor as a host calls it; the LV2 through JUCE's
+// LV2 hosting, which tells the transport in the time position atom and switches the enabled port.
 // Test thread (the message thread) and one audio thread of the test's.
 
 #include "BuiltPluginLoader.h"
