@@ -328,24 +328,7 @@ TEST_P (BuiltPluginRealtime, NoBlockAllocatesWhateverTheHostDoes)
             // The VST3 host's side: every bus on, each channel with room of the host's.
             Vst::IAudioProcessor* processor = isVst3 ? vst3host::Query<Vst::IAudioProcessor> (*plugin) : nullptr;
             ASSERT_TRUE (! isVst3 || processor != nullptr);
-            std::vector<std::vector<float>> samples;
-            std::array<std::vector<float*>, 2> pointers;
-            std::array<std::vector<Vst::AudioBusBuffers>, 2> buses;
-
-            for (const bool isInput : { true, false })
-            {
-                auto& busPointers = pointers[isInput ? 0 : 1];
-                busPointers.reserve (32);
-                for (int bus = 0; bus < plugin->getBusCount (isInput); ++bus)
-                {
-                    Vst::AudioBusBuffers buffers {};
-                    buffers.channelBuffers32 = busPointers.data() + busPointers.size();
-                    buffers.numChannels = plugin->getChannelCountOfBus (isInput, bus);
-                    for (int channel = 0; channel < buffers.numChannels; ++channel)
-                        busPointers.push_back (samples.emplace_back ((size_t) maxBlock, isInput ? 0.25f : 0.0f).data());
-                    buses[isInput ? 0 : 1].push_back (buffers);
-                }
-            }
+            vst3host::HostBuses inputs (*plugin, true, maxBlock), outputs (*plugin, false, maxBlock);
 
             // The LV2 host's side: JUCE's hosting, its transport from a play head.
             testhost::TestPlayHead playHead;
@@ -445,10 +428,10 @@ TEST_P (BuiltPluginRealtime, NoBlockAllocatesWhateverTheHostDoes)
 
                             if (! b.withoutBuses)
                             {
-                                data.numInputs = (int32) juce::jmin (buses[0].size(), b.mainBusesOnly ? (size_t) 1 : buses[0].size());
-                                data.inputs = buses[0].data();
-                                data.numOutputs = (int32) juce::jmin (buses[1].size(), b.mainBusesOnly ? (size_t) 1 : buses[1].size());
-                                data.outputs = buses[1].data();
+                                data.numInputs = b.mainBusesOnly ? juce::jmin (inputs.Count(), 1) : inputs.Count();
+                                data.inputs = inputs.Data();
+                                data.numOutputs = b.mainBusesOnly ? juce::jmin (outputs.Count(), 1) : outputs.Count();
+                                data.outputs = outputs.Data();
                             }
 
                             if (processor->process (data) == kResultTrue)

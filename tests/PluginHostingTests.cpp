@@ -466,34 +466,7 @@ TEST (PluginHostingVst3, BlocksWithAudioAllocateNothing)
         ASSERT_NE (processor, nullptr);
 
         // Every bus the host turned on, each channel with room of the host's.
-        struct Buses
-        {
-            std::vector<std::vector<float>> samples;
-            std::vector<std::vector<float*>> pointers;
-            std::vector<Steinberg::Vst::AudioBusBuffers> buses;
-        };
-        const auto makeBuses = [&] (bool isInput)
-        {
-            Buses b;
-            const int count = plugin->getBusCount (isInput);
-            b.pointers.resize ((size_t) count);
-            for (int bus = 0; bus < count; ++bus)
-                for (int channel = 0; channel < plugin->getChannelCountOfBus (isInput, bus); ++channel)
-                {
-                    b.samples.emplace_back ((size_t) blockSize, isInput ? 0.25f : 0.0f);
-                    b.pointers[(size_t) bus].push_back (b.samples.back().data());
-                }
-            for (auto& pointers : b.pointers)
-            {
-                Steinberg::Vst::AudioBusBuffers bus {};
-                bus.numChannels = (Steinberg::int32) pointers.size();
-                bus.channelBuffers32 = pointers.data();
-                b.buses.push_back (bus);
-            }
-            return b;
-        };
-        auto inputs = makeBuses (true);
-        auto outputs = makeBuses (false);
+        vst3host::HostBuses inputs (*plugin, true, blockSize), outputs (*plugin, false, blockSize);
 
         vst3host::EventList in, out;
         long allocations = 0;
@@ -503,10 +476,10 @@ TEST (PluginHostingVst3, BlocksWithAudioAllocateNothing)
             out.Clear();
             auto context = vst3host::Context (48000.0, true);
             auto data = vst3host::EventsOnlyCall (blockSize, in, out, context);
-            data.numInputs = (Steinberg::int32) inputs.buses.size();
-            data.inputs = inputs.buses.data();
-            data.numOutputs = (Steinberg::int32) outputs.buses.size();
-            data.outputs = outputs.buses.data();
+            data.numInputs = inputs.Count();
+            data.inputs = inputs.Data();
+            data.numOutputs = outputs.Count();
+            data.outputs = outputs.Data();
 
             realtime::Guard guard;
             ASSERT_EQ (processor->process (data), Steinberg::kResultTrue);

@@ -162,4 +162,43 @@ private:
     Steinberg::int32 count = 0;
     size_t used = 0;
 };
+// The audio buses a host hands over with each process call: every bus of the plug-in's side of the
+// given direction, each channel with room of the host's own (inputs holding 0.25, outputs 0).
+class HostBuses
+{
+public:
+    HostBuses (juce::AudioPluginInstance& plugin, bool isInput, int numSamples)
+    {
+        for (int bus = 0; bus < plugin.getBusCount (isInput); ++bus)
+            for (int channel = 0; channel < plugin.getChannelCountOfBus (isInput, bus); ++channel)
+                samples.emplace_back ((size_t) numSamples, isInput ? 0.25f : 0.0f);
+
+        for (auto& channel : samples)
+            pointers.push_back (channel.data());
+
+        size_t first = 0;
+
+        for (int bus = 0; bus < plugin.getBusCount (isInput); ++bus)
+        {
+            Steinberg::Vst::AudioBusBuffers buffers {};
+            buffers.numChannels = plugin.getChannelCountOfBus (isInput, bus);
+            buffers.channelBuffers32 = pointers.data() + first;
+            first += (size_t) buffers.numChannels;
+            buses.push_back (buffers);
+        }
+    }
+
+    // The buses point into this object's own lists.
+    HostBuses (const HostBuses&) = delete;
+    HostBuses& operator= (const HostBuses&) = delete;
+
+    Steinberg::Vst::AudioBusBuffers* Data() noexcept { return buses.data(); }
+    Steinberg::int32 Count() const noexcept { return (Steinberg::int32) buses.size(); }
+
+private:
+    std::vector<std::vector<float>> samples;
+    std::vector<float*> pointers;
+    std::vector<Steinberg::Vst::AudioBusBuffers> buses;
+};
+
 } // namespace vst3host
