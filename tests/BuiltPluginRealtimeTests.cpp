@@ -37,85 +37,6 @@ constexpr int numBlocks = 40;
 
 const char* const products[] = { "Olvarin7391", "Olvarin7391Kesta", "Olvarin7391Vorn" };
 
-// A host's automation of one block: queues of points in room of their own, nothing allocated to read them.
-class ParameterChanges : public Vst::IParameterChanges
-{
-public:
-    class Queue : public Vst::IParamValueQueue
-    {
-    public:
-        tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-        int32 PLUGIN_API getPointCount() override { return count; }
-
-        tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
-        {
-            if (index < 0 || index >= count)
-                return kResultFalse;
-
-            offset = offsets[(size_t) index];
-            value = values[(size_t) index];
-            return kResultTrue;
-        }
-
-        tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
-        {
-            if (count == (int32) offsets.size())
-                return kResultFalse;
-
-            index = count++;
-            offsets[(size_t) index] = offset;
-            values[(size_t) index] = value;
-            return kResultTrue;
-        }
-
-        Vst::ParamID id = 0;
-        int32 count = 0;
-        std::array<int32, 16> offsets {};
-        std::array<double, 16> values {};
-    };
-
-    void Clear() { count = 0; }
-
-    void Add (Vst::ParamID id, int32 offset, double value)
-    {
-        int32 index = 0;
-        if (auto* queue = addParameterData (id, index))
-            queue->addPoint (offset, value, index);
-    }
-
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getParameterCount() override { return count; }
-
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
-    }
-
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-    {
-        for (int32 i = 0; i < count; ++i)
-            if (queues[(size_t) i].id == id)
-                return &queues[(size_t) (index = i)];
-
-        if (count == (int32) queues.size())
-            return nullptr;
-
-        index = count++;
-        queues[(size_t) index].id = id;
-        queues[(size_t) index].count = 0;
-        return &queues[(size_t) index];
-    }
-
-private:
-    std::array<Queue, 32> queues {};
-    int32 count = 0;
-};
-
 // What the host does at one block.
 struct Block
 {
@@ -343,7 +264,7 @@ TEST_P (BuiltPluginRealtime, NoBlockAllocatesWhateverTheHostDoes)
                     SCOPED_TRACE (juce::String (product) + ", " + mode.name + ", " + behaviour.name + ", meanwhile " + meanwhile.name);
 
                     vst3host::EventList in, out;
-                    ParameterChanges changes, outChanges;
+                    vst3host::ParameterChanges changes, outChanges;
                     double ppq = 0.0;
                     int notesOut = 0, blocksRun = 0;
                     std::unique_ptr<juce::AudioProcessorEditor> editor;

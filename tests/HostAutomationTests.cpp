@@ -16,7 +16,6 @@
 #include "engine/CustomSettingsFile.h"
 
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace
@@ -25,73 +24,6 @@ using namespace Steinberg;
 
 constexpr double sampleRate = 48000.0;
 constexpr int maxBlock = 512;
-
-// A host's queue of one parameter's points, handed over as they were added (in order, as hosts must).
-class HostQueue : public Vst::IParamValueQueue
-{
-public:
-    explicit HostQueue (Vst::ParamID idIn) : id (idIn) {}
-
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
-
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
-    {
-        if (index < 0 || index >= (int32) points.size())
-            return kResultFalse;
-
-        offset = points[(size_t) index].first;
-        value = points[(size_t) index].second;
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
-    {
-        index = (int32) points.size();
-        points.emplace_back (offset, value);
-        return kResultTrue;
-    }
-
-    const Vst::ParamID id;
-    std::vector<std::pair<int32, double>> points;
-};
-
-class HostChanges : public Vst::IParameterChanges
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID, void** object) override { *object = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
-    }
-
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-    {
-        for (size_t i = 0; i < queues.size(); ++i)
-            if (queues[i].id == id)
-                return &queues[(size_t) (index = (int32) i)];
-
-        index = (int32) queues.size();
-        return &queues.emplace_back (id);
-    }
-
-    void Add (Vst::ParamID id, const std::vector<std::pair<int32, double>>& points)
-    {
-        int32 index = 0;
-        auto* queue = addParameterData (id, index);
-        for (const auto& [offset, value] : points)
-            queue->addPoint (offset, value, index);
-    }
-
-    std::deque<HostQueue> queues;
-};
 
 // The built VST3 of the instrument build, driven through its IAudioProcessor with every bus on: VCA 1
 // puts out its value as audio CV (2 x value - 1) at every sample, its SRC 1 input routed from the
@@ -173,8 +105,9 @@ public:
     }
 
     // One process call as hosts make it, the transport playing or stopped; returns VCA 1's values.
-    std::vector<float> Process (int numSamples, HostChanges* changes = nullptr, vst3host::EventList* in = nullptr,
-                                vst3host::EventList* out = nullptr, bool playing = false)
+    std::vector<float> Process (int numSamples, vst3host::ParameterChanges* changes = nullptr,
+                                vst3host::EventList* in = nullptr, vst3host::EventList* out = nullptr,
+                                bool playing = false)
     {
         // The main input shares the main output's channels; the VCA buses follow.
         std::vector<std::vector<float>> data (10, std::vector<float> ((size_t) juce::jmax (1, numSamples)));
@@ -240,7 +173,7 @@ TEST (HostAutomation, Vst3QueuesTakeEffectWithTheirLastValueFromTheBlocksFirstSa
     // controllers of channels past the sixteenth.
     const Vst::ParamID unknownIds[] = { gain + 1, 0x6d636d00 + 16 * 130 + 5 };
 
-    using Points = std::vector<std::pair<int32, double>>;
+    using Points = vst3host::ParameterChanges::Points;
     struct Case
     {
         const char* what;
@@ -269,11 +202,12 @@ TEST (HostAutomation, Vst3QueuesTakeEffectWithTheirLastValueFromTheBlocksFirstSa
     {
         SCOPED_TRACE (c.what);
 
-        HostChanges reset;
+        vst3host::ParameterChanges reset;
         reset.Add (gain, { { 0, 0.25 } });
         rig.Process (maxBlock, &reset);
 
-        HostChanges changes;
+        // Room for the largest case's points.
+        vst3host::ParameterChanges changes (4, 100000);
         if (! c.points.empty() || ! c.unknownQueues)
             changes.Add (gain, c.points);
         if (c.unknownQueues)
@@ -288,14 +222,14 @@ TEST (HostAutomation, Vst3QueuesTakeEffectWithTheirLastValueFromTheBlocksFirstSa
     // A change at sample 300 lands at 0 in a block of 512, and at 300 where the host splits the block
     // there; one that comes with a call of no samples (a host flushing its changes) lands with the next.
     {
-        HostChanges reset, change;
+        vst3host::ParameterChanges reset, change;
         reset.Add (gain, { { 0, 0.25 } });
         change.Add (gain, { { 0, 0.75 } });
         rig.Process (maxBlock, &reset);
         EXPECT_EQ (Mismatches (rig.Process (300), 0, 300, 0.25f), 0);
         EXPECT_EQ (Mismatches (rig.Process (212, &change), 0, 212, 0.75f), 0);
 
-        HostChanges flush;
+        vst3host::ParameterChanges flush;
         flush.Add (gain, { { 0, 0.5 } });
         rig.Process (0, &flush);
         EXPECT_EQ (Mismatches (rig.Process (maxBlock), 0, maxBlock, 0.5f), 0);
@@ -317,7 +251,7 @@ TEST (HostAutomation, Vst3ControllersSentAsParametersKeepTheirSamples)
 
     rig.Process (maxBlock, nullptr, nullptr, nullptr, true);
 
-    HostChanges changes;
+    vst3host::ParameterChanges changes;
     changes.Add (controller1, { { 100, 64.0 / 127.0 }, { 300, 1.0 } });
     vst3host::EventList in, out;
     Vst::Event note {};

@@ -2,7 +2,7 @@
 
 // The host's side of a VST3 plug-in that JUCE's hosting loaded, for tests that call it as a host does:
 // its component and the interfaces a host asks that for, the playing context hosts hand over, and an
-// event list of a host's. Test thread.
+// event list of a host's, its automation and its audio buses. Test thread.
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vst3host
@@ -162,6 +163,120 @@ private:
     Steinberg::int32 count = 0;
     size_t used = 0;
 };
+
+// A host's automation of one block: a queue per parameter, its points handed over in the order they
+// were added (in time order, as hosts must). Its room is fixed when it is made, so that adding and
+// reading points allocates nothing while the plug-in processes; a queue or a point beyond it is refused
+// as a host refuses it.
+class ParameterChanges : public Steinberg::Vst::IParameterChanges
+{
+public:
+    using Points = std::vector<std::pair<Steinberg::int32, double>>;
+
+    class Queue : public Steinberg::Vst::IParamValueQueue
+    {
+    public:
+        explicit Queue (int maxPoints) { points.reserve ((size_t) maxPoints); }
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
+                                                Steinberg::Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= (Steinberg::int32) points.size())
+                return Steinberg::kResultFalse;
+
+            offset = points[(size_t) index].first;
+            value = points[(size_t) index].second;
+            return Steinberg::kResultTrue;
+        }
+
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 offset, Steinberg::Vst::ParamValue value,
+                                                Steinberg::int32& index) override
+        {
+            if (points.size() == points.capacity())
+                return Steinberg::kResultFalse;
+
+            index = (Steinberg::int32) points.size();
+            points.emplace_back (offset, value);
+            return Steinberg::kResultTrue;
+        }
+
+        Steinberg::Vst::ParamID id = 0;
+        Points points;
+    };
+
+    explicit ParameterChanges (int maxQueues = 32, int maxPointsPerQueue = 16)
+    {
+        queues.reserve ((size_t) maxQueues);
+        for (int i = 0; i < maxQueues; ++i)
+            queues.emplace_back (maxPointsPerQueue);
+    }
+
+    void Clear() { count = 0; }
+
+    // A queue of the parameter holding the points given (added to the points it has), also with none.
+    void Add (Steinberg::Vst::ParamID id, const Points& points)
+    {
+        Steinberg::int32 index = 0;
+        if (auto* queue = addParameterData (id, index))
+            for (const auto& [offset, value] : points)
+                queue->addPoint (offset, value, index);
+    }
+
+    // One point, added without allocating (on a host's audio thread).
+    void Add (Steinberg::Vst::ParamID id, Steinberg::int32 offset, double value)
+    {
+        Steinberg::int32 index = 0;
+        if (auto* queue = addParameterData (id, index))
+            queue->addPoint (offset, value, index);
+    }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return count; }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                    Steinberg::int32& index) override
+    {
+        for (Steinberg::int32 i = 0; i < count; ++i)
+            if (queues[(size_t) i].id == id)
+                return &queues[(size_t) (index = i)];
+
+        if (count == (Steinberg::int32) queues.size())
+            return nullptr;
+
+        index = count++;
+        queues[(size_t) index].id = id;
+        queues[(size_t) index].points.clear();
+        return &queues[(size_t) index];
+    }
+
+private:
+    std::vector<Queue> queues;
+    Steinberg::int32 count = 0;
+};
+
 // The audio buses a host hands over with each process call: every bus of the plug-in's side of the
 // given direction, each channel with room of the host's own (inputs holding 0.25, outputs 0).
 class HostBuses
