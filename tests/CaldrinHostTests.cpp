@@ -45,6 +45,53 @@ struct Warning
     juce::String title, message;
 };
 
+// Blocks played on an audio thread of its own until Stop (or the end of the scope), each one call of the
+// function given, with a millisecond's rest after each where asked (as a host's period leaves one). The
+// test's thread meanwhile runs its messages and waits for blocks with WaitForBlocks.
+class AudioThread
+{
+public:
+    AudioThread (std::function<void()> playBlockIn, bool restAfterEachBlock)
+        : playBlock (std::move (playBlockIn)), rest (restAfterEachBlock),
+          thread ([this]
+                  {
+                      while (! stop.load())
+                      {
+                          playBlock();
+                          ++blocks;
+
+                          if (rest)
+                              std::this_thread::sleep_for (1ms);
+                      }
+                  })
+    {
+    }
+
+    ~AudioThread() { Stop(); }
+
+    void Stop()
+    {
+        stop = true;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // Runs messages until more than n further blocks have played; false when they did not in time.
+    bool WaitForBlocks (int n, int limitMs = 30000)
+    {
+        const int before = blocks.load();
+        return PumpUntil ([&] { return blocks.load() > before + n; }, limitMs);
+    }
+
+private:
+    const std::function<void()> playBlock;
+    const bool rest;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
 // A host object pointed at the built stand-in, prepared, with failures collected instead of shown.
 struct StandInHost
 {
@@ -709,43 +756,35 @@ TEST (CaldrinHost, UnloadingAndReloadingWhileTheAudioThreadProcesses)
     ASSERT_TRUE (standIn.LoadAndWait());
     standIn.SetOutput (2, 0.5f);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, strayValues { 0 };
+    std::atomic<int> strayValues { 0 };
+    juce::AudioBuffer<float> block (2, 128);
+    juce::MidiBuffer midi;
 
-    std::thread audio ([&]
+    AudioThread audio ([&]
                        {
-                           juce::AudioBuffer<float> block (2, 128);
-                           juce::MidiBuffer midi;
+                           standIn.host.ProcessHostedPlugin (block, midi, nullptr, false);
 
-                           while (! stop.load())
+                           for (int i = 0; i < block.getNumSamples(); ++i)
                            {
-                               standIn.host.ProcessHostedPlugin (block, midi, nullptr, false);
+                               standIn.host.ReadHostedOutputs (i);
+                               const float v = *standIn.host.GetOutputAddress (2);
 
-                               for (int i = 0; i < block.getNumSamples(); ++i)
-                               {
-                                   standIn.host.ReadHostedOutputs (i);
-                                   const float v = *standIn.host.GetOutputAddress (2);
-
-                                   if (v != 0.0f && v != 0.5f)
-                                       ++strayValues;
-                               }
-
-                               ++blocks;
+                               if (v != 0.0f && v != 0.5f)
+                                   ++strayValues;
                            }
-                       });
+                       },
+                       false);
 
     for (int cycle = 0; cycle < 5; ++cycle)
     {
-        const int before = blocks.load();
-        ASSERT_TRUE (PumpUntil ([&] { return blocks.load() > before + 20; }));
+        ASSERT_TRUE (audio.WaitForBlocks (20));
         standIn.host.UnloadPlugin();
         EXPECT_FALSE (standIn.host.IsLoaded());
         ASSERT_TRUE (standIn.LoadAndWait());
         standIn.SetOutput (2, 0.5f);
     }
 
-    stop = true;
-    audio.join();
+    audio.Stop();
     EXPECT_EQ (strayValues.load(), 0);
 }
 
@@ -1333,42 +1372,32 @@ TEST (CaldrinHost, TheLv2SequencerTakesAStateOnlyBetweenItsBlocks)
     StandInHost standIn (lv2, lv2Dir);
     ASSERT_TRUE (standIn.LoadAndWait()) << standIn.warning.message;
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, blocksDuringRestore { 0 };
+    std::atomic<int> blocksDuringRestore { 0 };
     std::atomic<double> longestCallMs { 0.0 };
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
 
-    std::thread audio ([&]
+    AudioThread audio ([&]
                        {
-                           juce::AudioBuffer<float> block (2, 256);
-                           juce::MidiBuffer midi;
+                           midi.clear();
+                           const auto start = juce::Time::getMillisecondCounterHiRes();
+                           standIn.host.ProcessHostedPlugin (block, midi, nullptr, false);
+                           longestCallMs = std::max (longestCallMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
+                           standIn.host.ReadHostedOutputs (0);
 
-                           while (! stop.load())
-                           {
-                               midi.clear();
-                               const auto start = juce::Time::getMillisecondCounterHiRes();
-                               standIn.host.ProcessHostedPlugin (block, midi, nullptr, false);
-                               longestCallMs = std::max (longestCallMs.load(), juce::Time::getMillisecondCounterHiRes() - start);
-                               standIn.host.ReadHostedOutputs (0);
-
-                               if (*standIn.host.GetOutputAddress (0) == -2.0f)
-                                   ++blocksDuringRestore;
-
-                               ++blocks;
-                               std::this_thread::sleep_for (1ms);
-                           }
-                       });
+                           if (*standIn.host.GetOutputAddress (0) == -2.0f)
+                               ++blocksDuringRestore;
+                       },
+                       true);
 
     for (const auto& state : states)
     {
-        const int before = blocks.load();
-        ASSERT_TRUE (PumpUntil ([&] { return blocks.load() > before + 10; }));
+        ASSERT_TRUE (audio.WaitForBlocks (10));
         standIn.host.SetState (state);
     }
 
-    const int before = blocks.load();
-    PumpUntil ([&] { return blocks.load() > before + 10; });
-    stop = true;
-    audio.join();
+    audio.WaitForBlocks (10);
+    audio.Stop();
 
     EXPECT_EQ (blocksDuringRestore.load(), 0);
     EXPECT_LT (longestCallMs.load(), 50.0) << "the audio thread waited for the restore";
@@ -1392,37 +1421,28 @@ TEST (CaldrinHost, ThePatchSavedWhileTheLv2SequencerPlaysBringsItBack)
     ASSERT_TRUE (PumpUntil ([&] { return caldrin.IsLoaded(); })) << "the LV2 stand-in did not load";
     DrainMessages();
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, blocksWithoutTheSequencer { 0 };
+    std::atomic<int> blocksWithoutTheSequencer { 0 };
 
-    std::thread audio ([&]
+    AudioThread audio ([&]
                        {
-                           while (! stop.load())
-                           {
-                               host->Process (blockSize);
+                           host->Process (blockSize);
 
-                               if (*caldrin.GetOutputAddress (0) != sequencerOutput)
-                                   ++blocksWithoutTheSequencer;
-
-                               ++blocks;
-                               std::this_thread::sleep_for (1ms);
-                           }
-                       });
+                           if (*caldrin.GetOutputAddress (0) != sequencerOutput)
+                               ++blocksWithoutTheSequencer;
+                       },
+                       true);
 
     std::vector<juce::MemoryBlock> saves;
 
     for (int n = 0; n < 24; ++n)
     {
-        const int before = blocks.load();
-
-        if (! PumpUntil ([&] { return blocks.load() > before + 2; }, 10000))
+        if (! audio.WaitForBlocks (2, 10000))
             break;
 
         host->processor->getStateInformation (saves.emplace_back());
     }
 
-    stop = true;
-    audio.join();
+    audio.Stop();
 
     ASSERT_EQ (saves.size(), 24u) << "the audio thread stalled";
     EXPECT_EQ (blocksWithoutTheSequencer.load(), 0);
