@@ -72,6 +72,10 @@
 #  - its LV2 hosting (juce_audio_processors) reads a hosted plug-in's output control port values for the
 #    plug-in's window on the message thread while the plug-in's run writes them: with the LV2 builds'
 #    sequencer window open while it played, a data race (ThreadSanitizer reports it).
+#  - its LV2 wrapper marks a parameter value the host sent, while it sets it on the audio thread, with a
+#    flag of the whole instance that the editor's changes read on the message thread: a knob turned as
+#    the host sent values (automation playing) could go untold to the host, its gesture left open there,
+#    and the flag raced (ThreadSanitizer reports it).
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every
