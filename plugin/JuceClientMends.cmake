@@ -76,6 +76,10 @@
 #    flag of the whole instance that the editor's changes read on the message thread: a knob turned as
 #    the host sent values (automation playing) could go untold to the host, its gesture left open there,
 #    and the flag raced (ThreadSanitizer reports it).
+#  - its LV2 hosting (juce_audio_processors) reads every bundle of the standard LV2 folders when a format
+#    is made, and lilv keeps the first plug-in of a URI it reads: another copy of the sequencer in
+#    ~/.lv2 or /usr/lib/lv2 was loaded in place of the one beside the LV2 builds (a damaged copy ended
+#    the host), and loaded even where none was beside them.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -10,6 +10,7 @@
 #include "RealtimeGuard.h"
 #include "MessageLoop.h"
 #include "StateTestPatch.h"
+#include "TempHome.h"
 #include "TestDisplay.h"
 #include "TestHost.h"
 #include "tests/HostParameters.h"
@@ -452,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P (CaldrinHost, CaldrinHostFormats,
 // A musician loads and unloads the sequencer many times over a session that stays open for days. Each
 // load of the LV2 sequencer makes JUCE's LV2 format afresh and searches the bundle's folder with it;
 // the framework's copy of lilv lost what the search read a second time, about 30 kB a load for the rest
-// of the session. What a load takes now comes back with the unload, bar caches filled by the first few.
+// of the session. What a load takes now comes back with the unload, bar caches filled by the first
+// dozen or so: the allocator's per-thread caches of freed blocks count as in use, and fill over as many
+// loads (with them switched off, GLIBC_TUNABLES=glibc.malloc.tcache_count=0, a load keeps nothing).
 TEST (CaldrinHost, TheLv2SequencerLoadsAndUnloadsAgainAndAgainWithoutKeepingMemory)
 {
     if (! heapinuse::Available())
@@ -468,7 +471,7 @@ TEST (CaldrinHost, TheLv2SequencerLoadsAndUnloadsAgainAndAgainWithoutKeepingMemo
         DrainMessages();
     };
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 16; ++i)
         loadAndUnload();
 
     constexpr int loads = 8;
@@ -676,6 +679,71 @@ TEST (CaldrinHost, SomethingElseWhereTheSequencerIsLookedForIsRefusedAndTheUserT
         EXPECT_EQ (standIn.warning.title, "Couldn't create filter");
         EXPECT_TRUE (standIn.warning.message.isNotEmpty());
         EXPECT_EQ (standIn.ProcessAndRead (0), std::make_pair (0.0f, 0.0f));
+        folder.getFile().deleteRecursively();
+    }
+}
+
+// The LV2 sequencer is the one beside the plug-in's own bundle, as the VST3 one is: another copy in one
+// of the usual LV2 folders (an older one, one cut short by an interrupted copy) is never taken instead,
+// neither where nothing is beside the bundle nor in place of the sequencer that is.
+TEST (CaldrinHost, TheLv2SequencerIsTakenOnlyFromBesideTheBundle)
+{
+    const auto standIn = lv2Dir.getChildFile ("QV_Caldrin.lv2");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File& bundle)> makeBeside;
+        bool cutShortElsewhere;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "nothing beside, a whole copy elsewhere", [] (const juce::File&) { return true; }, false, false },
+        { "a text file beside, a whole copy elsewhere", [] (const juce::File& bundle) { return bundle.replaceWithText ("not a plug-in"); },
+          false, false },
+        { "the sequencer beside, a copy cut short elsewhere", [&] (const juce::File& bundle) { return standIn.copyDirectoryTo (bundle); },
+          true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const testhome::TempHome home;
+        const auto elsewhere = home.folder.getChildFile (".lv2/QV_Caldrin.lv2");
+        ASSERT_TRUE (standIn.copyDirectoryTo (elsewhere));
+
+        if (c.cutShortElsewhere)
+        {
+            // Its headers kept, its first loadable part cut (as in the refusal test above).
+            const auto library = elsewhere.getChildFile ("libQV_Caldrin.so");
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (library.loadFileAsData (bytes) && bytes.getSize() > 8192 && library.replaceWithData (bytes.getData(), 4096));
+        }
+
+        const juce::TemporaryFile folder;
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        ASSERT_TRUE (c.makeBeside (folder.getFile().getChildFile ("QV_Caldrin.lv2")));
+
+        StandInHost host (juce::AudioProcessor::wrapperType_LV2, folder.getFile());
+        EXPECT_EQ (host.LoadAndWait(), c.loads);
+
+        if (c.loads)
+        {
+            EXPECT_EQ (host.warning.count, 0);
+            host.SetOutput (0, 0.25f);
+            host.ProcessAndRead (0); // parameter changes reach the instance with a block
+            EXPECT_FLOAT_EQ (host.ProcessAndRead (0).second, 0.25f);
+        }
+        else
+        {
+            EXPECT_EQ (host.warning.count, 1);
+            EXPECT_EQ (host.warning.title, "Couldn't create filter");
+            EXPECT_EQ (host.ProcessAndRead (0), std::make_pair (0.0f, 0.0f));
+        }
+
+        host.host.UnloadPlugin();
+        DrainMessages();
         folder.getFile().deleteRecursively();
     }
 }
