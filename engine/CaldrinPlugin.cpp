@@ -5,9 +5,14 @@
 #include "engine/MessageThreadCall.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -46,12 +51,29 @@ juce::String SiblingFormatName (int wrapperType)
     return IsLv2 (wrapperType) ? "LV2" : "VST3";
 }
 
+// The file of the binary this code runs in. The framework takes the name the binary was loaded by: for
+// a program started by its bare name, found on the search path (from a terminal, or a desktop launcher),
+// that is the name alone, which it reads as a file in the current folder, wherever that is. The
+// program's file is then the one the system started.
+juce::File OwnBinary()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    Dl_info info {};
+
+    if (dladdr (reinterpret_cast<void*> (&OwnBinary), &info) != 0 && info.dli_fname != nullptr
+        && std::strchr (info.dli_fname, '/') == nullptr)
+        return juce::File ("/proc/self/exe").getLinkedTarget();
+   #endif
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
 // The folder that holds this plug-in's own bundle. Inside a loaded plug-in the current executable is
 // the plug-in's binary within its bundle (X.vst3/Contents/x86_64-linux/X.so, X.lv2/libX.so); anywhere
 // else (the standalone application, a test program) it is the folder of the program itself.
 juce::File FolderHoldingOwnBundle()
 {
-    const auto binary = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto binary = OwnBinary();
     auto folder = binary.getParentDirectory();
 
     for (int level = 0; level < 3; ++level, folder = folder.getParentDirectory())

@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -57,17 +58,26 @@ const char* WhyTheAppCannotBeDriven()
 class RunningApp
 {
 public:
-    explicit RunningApp (const juce::File& program)
+    explicit RunningApp (const juce::File& program) : RunningApp (juce::StringArray { program.getFullPathName() }) {}
+
+    // A command whose first word is a program's full path (env, say, which then starts the app).
+    explicit RunningApp (const juce::StringArray& command)
     {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init (&files);
         posix_spawn_file_actions_addopen (&files, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&files, 2, "/dev/null", O_WRONLY, 0);
 
-        const auto path = program.getFullPathName().toStdString();
-        char* const arguments[] { const_cast<char*> (path.c_str()), nullptr };
+        std::vector<std::string> words;
+        for (const auto& word : command)
+            words.push_back (word.toStdString());
 
-        if (posix_spawn (&pid, path.c_str(), &files, nullptr, arguments, environ) != 0)
+        std::vector<char*> arguments;
+        for (auto& word : words)
+            arguments.push_back (word.data());
+        arguments.push_back (nullptr);
+
+        if (words.empty() || posix_spawn (&pid, words.front().c_str(), &files, nullptr, arguments.data(), environ) != 0)
             pid = 0;
 
         posix_spawn_file_actions_destroy (&files);
@@ -390,6 +400,78 @@ TEST (StandaloneAppStart, AnUnreadableSettingsFileIsSetAsideAndTheAppStarts)
     EXPECT_EQ (file.getSiblingFile ("Olvarin 7391.settings.unreadable").loadFileAsString(), damaged)
         << "the damaged file was not kept";
 }
+// Started by its bare name through the search path (from a terminal, a desktop launcher), the app
+// looked for the sequencer in the folder it was started from, not in its own: one it was installed with
+// was not found, and a QV_Caldrin.vst3 in that other folder (a download unpacked there) was loaded and
+// run in its place. It is looked for beside the app, however the app is started. The patch kept for the
+// start holds the sequencer, so the app loads it as it starts; which copy it loaded is read from the
+// files the process has mapped.
+TEST (StandaloneAppStart, TheSequencerIsLookedForBesideTheAppHoweverTheAppIsStarted)
+{
+    if (const auto why = WhyTheAppCannotBeDriven(); why != nullptr)
+        GTEST_SKIP() << why;
+
+    const auto standIn = juce::File (OLVARIN_PLUGIN_DIR).getChildFile ("VST3").getChildFile ("QV_Caldrin.vst3");
+    const testhome::TempHome home;
+    const auto appFolder = home.folder.getChildFile ("app");
+    const auto linkFolder = home.folder.getChildFile ("bin");
+    const auto startFolder = home.folder.getChildFile ("Downloads");
+    const auto app = appFolder.getChildFile ("Olvarin7391");
+    ASSERT_TRUE (appFolder.createDirectory() && linkFolder.createDirectory() && startFolder.createDirectory());
+    ASSERT_TRUE (standaloneDir.getChildFile ("Olvarin7391").copyFileTo (app) && app.setExecutePermission (true));
+    ASSERT_TRUE (standIn.copyDirectoryTo (appFolder.getChildFile ("QV_Caldrin.vst3")));
+    ASSERT_TRUE (standIn.copyDirectoryTo (startFolder.getChildFile ("QV_Caldrin.vst3")));
+    ASSERT_TRUE (app.createSymbolicLink (linkFolder.getChildFile ("Olvarin7391"), true));
+
+    const auto searchPath = [] (const juce::File& folder)
+    { return "PATH=" + folder.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"); };
+
+    const struct { const char* how; juce::StringArray command; } starts[] = {
+        { "by its bare name, found on the search path", { "/usr/bin/env", "-C", startFolder.getFullPathName(), searchPath (appFolder), "Olvarin7391" } },
+        { "by its bare name, through a link on the search path", { "/usr/bin/env", "-C", startFolder.getFullPathName(), searchPath (linkFolder), "Olvarin7391" } },
+        { "by its path", { "/usr/bin/env", "-C", startFolder.getFullPathName(), app.getFullPathName() } },
+    };
+
+    for (const auto& start : starts)
+    {
+        SCOPED_TRACE (start.how);
+
+        // A patch that holds the sequencer (with its own defaults), kept for the app's next start.
+        const juce::String patch ("<QV_OV7391_PluginPreset Version=\"1.0\"><Caldrin CALDRA_EditorOpen=\"0\" CALDRA_State=\"0.\"/>"
+                                  "</QV_OV7391_PluginPreset>");
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) patch.getNumBytesAsUTF8());
+        blob.write (patch.toRawUTF8(), patch.getNumBytesAsUTF8());
+        blob.writeByte (0);
+        juce::XmlElement settings ("PROPERTIES");
+        auto* value = settings.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "filterState");
+        value->setAttribute ("val", blob.getMemoryBlock().toBase64Encoding());
+        const auto file = home.folder.getChildFile (".config").getChildFile ("Olvarin 7391.settings");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.writeTo (file));
+
+        RunningApp running (start.command);
+        ASSERT_GT (running.pid, 0);
+        EXPECT_TRUE (running.WaitForWindow().isNotEmpty()) << "the app showed no window";
+
+        juce::String loaded;
+        for (int tries = 0; tries < 150 && loaded.isEmpty(); ++tries)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+
+            for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/" + juce::String (running.pid) + "/maps").loadFileAsString()))
+                if (line.endsWith ("/QV_Caldrin.so"))
+                    loaded = line.fromFirstOccurrenceOf ("/", true, false);
+        }
+
+        EXPECT_EQ (loaded, appFolder.getChildFile ("QV_Caldrin.vst3/Contents/x86_64-linux/QV_Caldrin.so").getFullPathName())
+            << "the sequencer loaded is not the one beside the app";
+        ExpectItQuitsOnTerminate (running);
+    }
+}
+
 // Started where there is no X display (a Wayland session without XWayland, a login over SSH without X
 // forwarding), each app ended on a segmentation fault with nothing said. It says that it needs an X
 // display and ends with status 1, and leaves the user's folder as it was.
