@@ -63,6 +63,63 @@ void Run (benchmark::State& state, Mode mode, int blockSize, bool withSequencer)
     state.SetItemsProcessed ((int64_t) samples);
 }
 
+// The worst blocks rather than the usual one: a flood of controllers passing through blocks of 64 (one
+// at every sample position, range(0) of them a block), or every target at the highest message rate in
+// long blocks (NRPN, or the longest SysEx template). Time per block grew with the square of the events
+// in it while each event was placed by walking those before it.
+void FloodedBlock (benchmark::State& state)
+{
+    constexpr int blockSize = 64;
+    busypatch::Rig rig (Mode::Controller7, blockSize);
+    juce::MidiBuffer flood;
+
+    for (int e = 0; e < (int) state.range (0); ++e)
+        flood.addEvent (juce::MidiMessage::controllerEvent (1, 20, e % 128), e % blockSize);
+
+    for (auto _ : state)
+    {
+        // The incoming events as they stand, without the cost of placing them again.
+        rig.midi.data.clearQuick();
+        rig.midi.data.addArray (flood.data.begin(), flood.data.size());
+        rig.processor.processBlock (rig.audio, rig.midi);
+        rig.transport.ppq += blockSize * busypatch::bpm / 60.0 / busypatch::sampleRate;
+        benchmark::DoNotOptimize (rig.midi.data.getRawDataPointer());
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+juce::String LongestSysExTemplate()
+{
+    juce::String text ("f0 41 10 #s");
+
+    for (int k = 0; k < 28; ++k)
+        text << " 01";
+
+    return text + " xx ## f7";
+}
+
+void BlockAtHighestRate (benchmark::State& state)
+{
+    const auto mode = static_cast<Mode> (state.range (0));
+    const int blockSize = (int) state.range (1);
+    busypatch::Rig rig (mode, blockSize);
+    auto& out = *rig.processor.midiOutManager;
+    out.SetMsgRate (MidiOutManager::maxMsgRate);
+
+    if (mode == Mode::SysEx)
+        for (int target = 0; target < MidiOutManager::numTargets; ++target)
+            out.SetTargetSysEx (LongestSysExTemplate(), target);
+
+    for (auto _ : state)
+    {
+        rig.ProcessNextBlock();
+        benchmark::DoNotOptimize (rig.midi.data.getRawDataPointer());
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
 void ProcessBlock (benchmark::State& state)
 {
     Run (state, static_cast<Mode> (state.range (0)), (int) state.range (1), false);
@@ -82,6 +139,11 @@ void Modes (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (ProcessBlock)->Apply (Modes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (FloodedBlock)->Arg (64)->Arg (512)->Arg (2048)->ArgName ("events")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BlockAtHighestRate)
+    ->ArgsProduct ({ { (int) Mode::Nrpn, (int) Mode::SysEx }, { 4096, 16384 } })
+    ->ArgNames ({ "mode", "block" })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (ProcessBlockWithSequencer)->Arg (32)->Arg (512)->ArgName ("block")->Unit (benchmark::kMicrosecond);
 } // namespace
 

@@ -15,9 +15,9 @@ namespace
 // keeps a time stamp and a size in front of each message.
 constexpr int midiBufferHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
-bool Fits (const juce::MidiBuffer& buffer, int numMessages, int numBytes) noexcept
+bool Fits (const OrderedMidiBuffer& buffer, int numMessages, int numBytes) noexcept
 {
-    return buffer.data.size() + numMessages * (midiBufferHeaderBytes + numBytes) <= MidiOutManager::midiBufferReserveBytes;
+    return buffer.Get().data.size() + numMessages * (midiBufferHeaderBytes + numBytes) <= MidiOutManager::midiBufferReserveBytes;
 }
 
 constexpr int controlChangeStatus = 0xb0;
@@ -47,7 +47,7 @@ MidiOutManager::MidiOutManager (double initialSampleRate)
     for (auto& entry : targets)
         entry.target = std::make_unique<MidiOutTarget>();
 
-    deviceBuffer.ensureSize ((size_t) midiBufferReserveBytes);
+    deviceBuffer.Reserve ((size_t) midiBufferReserveBytes);
     UpdateSamplesPerMessage();
 }
 
@@ -454,9 +454,9 @@ float MidiOutManager::GetTargetActive (int target) const
 }
 
 //==============================================================================
-void MidiOutManager::AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept
+void MidiOutManager::AddChangedTargets (int sampleIndex, OrderedMidiBuffer& hostBuffer) noexcept
 {
-    juce::MidiBuffer* destination = nullptr;
+    OrderedMidiBuffer* destination = nullptr;
 
     if (sender.IsOpen() && deviceIndex.load (std::memory_order_relaxed) >= 0)
     {
@@ -490,7 +490,7 @@ void MidiOutManager::AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostB
     }
 }
 
-bool MidiOutManager::MakeRoom (const juce::MidiBuffer& destination, int numMessages, int numBytes) noexcept
+bool MidiOutManager::MakeRoom (const OrderedMidiBuffer& destination, int numMessages, int numBytes) noexcept
 {
     if (! Fits (destination, numMessages, numBytes))
         return false;
@@ -500,12 +500,12 @@ bool MidiOutManager::MakeRoom (const juce::MidiBuffer& destination, int numMessa
 
 void MidiOutManager::FlushToDevice (double startTimeMs) noexcept
 {
-    if (SendsToDevice() && ! deviceBuffer.isEmpty())
-        sender.Push (deviceBuffer, std::isnan (startTimeMs) ? (double) juce::Time::getMillisecondCounter() : startTimeMs,
+    if (SendsToDevice() && ! deviceBuffer.Get().isEmpty())
+        sender.Push (deviceBuffer.Get(), std::isnan (startTimeMs) ? (double) juce::Time::getMillisecondCounter() : startTimeMs,
                      sampleRate.load (std::memory_order_relaxed));
 
     // Emptied in every case: what a closed device did not take must not reach the next one.
-    deviceBuffer.clear();
+    deviceBuffer.Clear();
 }
 
 juce::uint8 MidiOutManager::StatusByte (int type) const noexcept
@@ -513,7 +513,7 @@ juce::uint8 MidiOutManager::StatusByte (int type) const noexcept
     return (juce::uint8) (type | (GetChannel() - 1));
 }
 
-void MidiOutManager::AddController (MidiOutTarget& target, juce::MidiBuffer& destination, int sampleIndex) noexcept
+void MidiOutManager::AddController (MidiOutTarget& target, OrderedMidiBuffer& destination, int sampleIndex) noexcept
 {
     // The LSB controller is read once: switched off on another thread between two reads, it would go
     // out as controller 127, a channel mode message.
@@ -525,16 +525,16 @@ void MidiOutManager::AddController (MidiOutTarget& target, juce::MidiBuffer& des
 
     const auto status = StatusByte (controlChangeStatus);
     const juce::uint8 msb[] = { status, SevenBits (target.GetCcMsb()), SevenBits (target.MarkMsbSent()) };
-    destination.addEvent (msb, 3, sampleIndex);
+    destination.Add (msb, 3, sampleIndex);
 
     if (withLsb)
     {
         const juce::uint8 lsb[] = { status, SevenBits (lsbNumber), SevenBits (target.MarkLsbSent()) };
-        destination.addEvent (lsb, 3, sampleIndex);
+        destination.Add (lsb, 3, sampleIndex);
     }
 }
 
-void MidiOutManager::AddParameterNumber (MidiOutTarget& target, bool nrpn, juce::MidiBuffer& destination,
+void MidiOutManager::AddParameterNumber (MidiOutTarget& target, bool nrpn, OrderedMidiBuffer& destination,
                                          int sampleIndex) noexcept
 {
     const bool fine = target.Is14Bit();
@@ -555,7 +555,7 @@ void MidiOutManager::AddParameterNumber (MidiOutTarget& target, bool nrpn, juce:
 
     for (int m = 0; m < 4; ++m)
         if (fine || m != 2) // the value's fine part goes out only in 14-bit mode
-            destination.addEvent (messages[m], 3, sampleIndex);
+            destination.Add (messages[m], 3, sampleIndex);
 }
 
 void MidiOutManager::MixIntoChecksum (juce::uint8 byte) noexcept
@@ -577,7 +577,7 @@ juce::uint8 MidiOutManager::TakeChecksumByte() noexcept
     return c;
 }
 
-void MidiOutManager::AddSysEx (MidiOutTarget& target, juce::MidiBuffer& destination, int sampleIndex) noexcept
+void MidiOutManager::AddSysEx (MidiOutTarget& target, OrderedMidiBuffer& destination, int sampleIndex) noexcept
 {
     const MidiOutTarget::TemplateReader reader (target);
     const auto& sysEx = reader.Get();
@@ -640,7 +640,7 @@ void MidiOutManager::AddSysEx (MidiOutTarget& target, juce::MidiBuffer& destinat
     if (! MakeRoom (destination, 1, size))
         return;
 
-    destination.addEvent (message, size, sampleIndex);
+    destination.Add (message, size, sampleIndex);
 
     // Only a template that carries the value counts it as sent; one without it repeats at every tick
     // while the value differs from the last one sent.

@@ -4,6 +4,7 @@
 #include "engine/LifetimeGuard.h"
 #include "engine/MidiDeviceSender.h"
 #include "engine/MidiOutTarget.h"
+#include "engine/OrderedMidiBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -147,7 +148,7 @@ public:
     // One call per sample, after that sample's SetTargetValue calls. On a message tick, every active
     // target whose value changed adds its messages at sampleIndex: to the device buffer when a device is
     // open, otherwise to hostBuffer when the host is selected (see midiBufferReserveBytes).
-    void GenerateMidiForSample (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept
+    void GenerateMidiForSample (int sampleIndex, OrderedMidiBuffer& hostBuffer) noexcept
     {
         const int counter = messageCounter.load (std::memory_order_relaxed);
 
@@ -159,7 +160,7 @@ public:
 
     // The same as SetTargetValue for every target (target k takes values[k]) followed by
     // GenerateMidiForSample, but the values are only converted on a message tick: no other sample reads them.
-    void GenerateMidiForValues (int sampleIndex, const float* values, juce::MidiBuffer& hostBuffer) noexcept
+    void GenerateMidiForValues (int sampleIndex, const float* values, OrderedMidiBuffer& hostBuffer) noexcept
     {
         const int counter = messageCounter.load (std::memory_order_relaxed);
 
@@ -176,7 +177,7 @@ public:
     // GenerateMidiForValues for numSamples samples from sampleIndex: target k takes values[k][i] at sample
     // sampleIndex + i. Only the samples of message ticks are visited.
     void GenerateMidiForRun (int sampleIndex, int numSamples, const float* const* values,
-                             juce::MidiBuffer& hostBuffer) noexcept
+                             OrderedMidiBuffer& hostBuffer) noexcept
     {
         const int every = GetSamplesPerMessage();
         int counter = messageCounter.load (std::memory_order_relaxed);
@@ -262,7 +263,7 @@ private:
     void UpdateSamplesPerMessage();
 
     // The messages of one tick: every active target whose value changed.
-    void AddChangedTargets (int sampleIndex, juce::MidiBuffer& hostBuffer) noexcept;
+    void AddChangedTargets (int sampleIndex, OrderedMidiBuffer& hostBuffer) noexcept;
 
     void AdvanceMessageCounter (int counter) noexcept
     {
@@ -271,10 +272,10 @@ private:
 
     // Whether numMessages messages of numBytes each fit into destination (within its reserved storage and,
     // for the host, within the block's host room, which they then take).
-    bool MakeRoom (const juce::MidiBuffer& destination, int numMessages, int numBytes) noexcept;
-    void AddController (MidiOutTarget&, juce::MidiBuffer&, int sampleIndex) noexcept;
-    void AddParameterNumber (MidiOutTarget&, bool nrpn, juce::MidiBuffer&, int sampleIndex) noexcept;
-    void AddSysEx (MidiOutTarget&, juce::MidiBuffer&, int sampleIndex) noexcept;
+    bool MakeRoom (const OrderedMidiBuffer& destination, int numMessages, int numBytes) noexcept;
+    void AddController (MidiOutTarget&, OrderedMidiBuffer&, int sampleIndex) noexcept;
+    void AddParameterNumber (MidiOutTarget&, bool nrpn, OrderedMidiBuffer&, int sampleIndex) noexcept;
+    void AddSysEx (MidiOutTarget&, OrderedMidiBuffer&, int sampleIndex) noexcept;
     juce::uint8 StatusByte (int type) const noexcept;
     void MixIntoChecksum (juce::uint8 byte) noexcept;
     juce::uint8 TakeChecksumByte() noexcept;
@@ -299,7 +300,7 @@ private:
     std::array<TargetEntry, numTargets> targets;
     std::atomic<int> outMode { outController };
     // Messages for the open device, collected during a block (audio thread only).
-    juce::MidiBuffer deviceBuffer;
+    OrderedMidiBuffer deviceBuffer;
     // What the host can still take of the current block (audio thread only).
     HostMidiRoom hostRoom;
     // The host renders the current block offline (audio thread only).

@@ -235,7 +235,7 @@ void OlvarinAudioProcessor::prepareToPlay (double newSampleRate, int maximumBloc
     moduleParameters->ApplyAll();
 
     // The MIDI output manager adds messages only within this reservation.
-    outgoingMidi.ensureSize ((size_t) MidiOutManager::midiBufferReserveBytes);
+    outgoingMidi.Reserve ((size_t) MidiOutManager::midiBufferReserveBytes);
     caldrinHost->Prepare (newSampleRate, maximumBlockSize);
 }
 
@@ -294,7 +294,7 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto cvChannels = audioCvMode && audioCvOutputEnabled.load (std::memory_order_relaxed) ? FindCvChannels (buffer)
                                                                                                  : CvChannels {};
 
-    outgoingMidi.clear();
+    outgoingMidi.Clear();
     ClearCvBuses (buffer, cvChannels);
     // A controller number chosen on another thread clears its value here, on the thread that owns it.
     midiIn->ApplyPendingResets();
@@ -316,7 +316,7 @@ void OlvarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     midiOutManager->FlushToDevice (millisecondStamp);
 
     midiMessages.clear();
-    midiMessages.addEvents (outgoingMidi, 0, -1, 0);
+    outgoingMidi.CopyInto (midiMessages);
 }
 
 HostMidiRoom OlvarinAudioProcessor::TakeHostMidiRoom() noexcept
@@ -490,7 +490,7 @@ void OlvarinAudioProcessor::ProcessSamples (juce::AudioBuffer<float>& buffer, ju
 
 void OlvarinAudioProcessor::TakeEvent (const juce::MidiMessageMetadata& metadata, int position)
 {
-    outgoingMidi.addEvent (metadata.data, metadata.numBytes, position);
+    outgoingMidi.Add (metadata.data, metadata.numBytes, position);
 
     // Only notes and controllers steer the patch, and they are three bytes long; anything longer, or cut
     // short (whose missing bytes would be read from beyond it), is passed through untouched.

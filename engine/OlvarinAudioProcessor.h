@@ -8,6 +8,7 @@
 #include "engine/GenericParameter.h"
 #include "engine/HostMidiRoom.h"
 #include "engine/HostTransport.h"
+#include "engine/OrderedMidiBuffer.h"
 #include "engine/SequencerPlayHead.h"
 
 class LfoModule;
@@ -217,7 +218,7 @@ private:
     size_t lv2RoomBytes = 0;
 
     // Outgoing MIDI of one block; its storage is reserved in prepareToPlay so that the block never allocates.
-    juce::MidiBuffer outgoingMidi;
+    OrderedMidiBuffer outgoingMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OlvarinAudioProcessor)
 };

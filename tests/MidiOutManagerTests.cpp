@@ -43,13 +43,13 @@ struct Bench
     // One whole message period with target 0 at x: what that period produced.
     std::vector<Bytes> Tick (float x)
     {
-        juce::MidiBuffer out;
+        OrderedMidiBuffer out;
         for (int i = 0; i < manager.GetSamplesPerMessage(); ++i)
         {
             manager.SetTargetValue (0, x);
             manager.GenerateMidiForSample (i, out);
         }
-        return Raw (out);
+        return Raw (out.Get());
     }
 
     MidiOutManager manager { 48000.0 };
@@ -189,14 +189,14 @@ TEST (MidiOutManager, MessageRateIsKeptToTheOfferedRates)
 // Tick positions over a run of samples; a SysEx template without the value sends at every tick.
 std::vector<int> TickPositions (MidiOutManager& manager, int from, int to)
 {
-    juce::MidiBuffer out;
+    OrderedMidiBuffer out;
     for (int i = from; i < to; ++i)
     {
         manager.SetTargetValue (0, 0.5f);
         manager.GenerateMidiForSample (i, out);
     }
     std::vector<int> positions;
-    Raw (out, &positions);
+    Raw (out.Get(), &positions);
     return positions;
 }
 
@@ -620,9 +620,9 @@ TEST (MidiOutManager, ValuesHandedOverPerSampleSendTheSameAsSetEachSample)
         configure (perSample, kind);
         configure (perTick, kind);
 
-        juce::MidiBuffer expected, actual;
-        expected.ensureSize (MidiOutManager::midiBufferReserveBytes);
-        actual.ensureSize (MidiOutManager::midiBufferReserveBytes);
+        OrderedMidiBuffer expected, actual;
+        expected.Reserve (MidiOutManager::midiBufferReserveBytes);
+        actual.Reserve (MidiOutManager::midiBufferReserveBytes);
 
         for (int i = 0; i < 4000; ++i)
         {
@@ -639,9 +639,9 @@ TEST (MidiOutManager, ValuesHandedOverPerSampleSendTheSameAsSetEachSample)
         }
 
         std::vector<int> expectedPositions, actualPositions;
-        const auto expectedBytes = Raw (expected, &expectedPositions);
+        const auto expectedBytes = Raw (expected.Get(), &expectedPositions);
         EXPECT_FALSE (expectedBytes.empty());
-        EXPECT_EQ (Raw (actual, &actualPositions), expectedBytes) << "kind " << kind;
+        EXPECT_EQ (Raw (actual.Get(), &actualPositions), expectedBytes) << "kind " << kind;
         EXPECT_EQ (actualPositions, expectedPositions) << "kind " << kind;
     }
 }

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     manager.SetTargetActive (0, 1.0f);
     manager.SetTargetSysEx (text, 0);
 
-    juce::MidiBuffer buffer;
-    buffer.ensureSize (1 << 16);
+    OrderedMidiBuffer buffer;
+    buffer.Reserve (1 << 16);
 
     for (int i = 0; i < 2048; ++i)
     {
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         manager.GenerateMidiForSample (i, buffer);
     }
 
-    for (const auto event : buffer)
+    for (const auto event : buffer.Get())
     {
         if (! parsed.IsSendable())
             std::abort(); // an unsendable template produced a message
