@@ -80,6 +80,9 @@
 #    is made, and lilv keeps the first plug-in of a URI it reads: another copy of the sequencer in
 #    ~/.lv2 or /usr/lib/lv2 was loaded in place of the one beside the LV2 builds (a damaged copy ended
 #    the host), and loaded even where none was beside them.
+#  - its VST3 wrapper on Linux serves its editors from the host's run loop, and when one editor closed it
+#    forgot that run loop for all of them: with two instances' editors open in a host, closing one
+#    left the other frozen until an editor was opened again.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

@@ -243,5 +243,63 @@ TEST (HostedEditorSize, AHostsContentScaleKeepsTheEditorOnTheScreen)
     }
 }
 
+// Hosts hand every VST3 editor they open the same run loop, which serves the editor's windows and its
+// messages. With two instances' editors open, closing either leaves the other one live: asked for a
+// new content scale by the host, it still fits itself to the screen, as it does when alone.
+TEST (HostedEditorRunLoop, AnEditorStaysLiveWhenAnotherInstancesEditorCloses)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        GTEST_SKIP() << "a hosted editor needs an X server (run under xvfb-run)";
+
+    testhome::TempHome home;
+    const auto screen = display->userArea;
+    constexpr float hostScale = 2.0f;
+    ASSERT_GT (juce::roundToInt (840 * hostScale), screen.getWidth()) << "the test display is too large for this test";
+
+    // Which of the two editors the user closes: the one opened first, or the one opened last.
+    for (const int closing : { 0, 1 })
+    {
+        juce::AudioPluginFormatManager formats;
+        std::unique_ptr<juce::AudioPluginInstance> plugins[2];
+        std::unique_ptr<juce::AudioProcessorEditor> editors[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            juce::String error;
+            plugins[i] = builtplugin::Load (formats, juce::File (OLVARIN_PLUGIN_DIR), "VST3", 48000.0, 256, error);
+            ASSERT_NE (plugins[i], nullptr) << error;
+
+            testdisplay::IgnoreXErrors();
+            editors[i].reset (plugins[i]->createEditorIfNeeded());
+            ASSERT_NE (editors[i], nullptr);
+            editors[i]->setTopLeftPosition (20 + 40 * i, 20);
+            editors[i]->addToDesktop (0);
+            editors[i]->setVisible (true);
+            ASSERT_TRUE (testloop::PumpUntil ([&] { return editors[i]->getWidth() == 840 && editors[i]->getHeight() == 718; },
+                                              10000, testdisplay::IgnoreXErrors));
+        }
+
+        testloop::DrainMessages (testdisplay::IgnoreXErrors);
+        editors[closing].reset();
+        testdisplay::IgnoreXErrors();
+
+        auto& open = *editors[1 - closing];
+        open.setScaleFactor (hostScale);
+        EXPECT_TRUE (testloop::PumpUntil ([&] { return open.getWidth() <= screen.getWidth() && open.getHeight() <= screen.getHeight(); },
+                                          5000, testdisplay::IgnoreXErrors))
+            << "editor " << 1 - closing << " left " << open.getWidth() << " x " << open.getHeight()
+            << " after editor " << closing << " closed";
+
+        testloop::DrainMessages (testdisplay::IgnoreXErrors);
+        editors[1 - closing].reset();
+        testdisplay::IgnoreXErrors();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values ("VST3", "LV2"));
 } // namespace
