@@ -83,6 +83,9 @@
 #  - its VST3 wrapper on Linux serves its editors from the host's run loop, and when one editor closed it
 #    forgot that run loop for all of them: with two instances' editors open in a host, closing one
 #    left the other frozen until an editor was opened again.
+#  - its VST3 hosting (juce_audio_processors) gives the lists of channel pointers it hands a hosted
+#    plug-in their room only at the plug-in's first block: the VST3 builds' sequencer, loaded while the
+#    host played, allocated on the audio thread in its first block.
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

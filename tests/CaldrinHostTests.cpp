@@ -1708,3 +1708,84 @@ TEST (CaldrinHost, BuiltPluginPlaysTheSequencerWithoutAllocatingWhateverTheHostD
         DrainMessages();
     }
 }
+
+// A sequencer loaded while the host plays (its page opened, a project or preset that holds it) joins
+// the running blocks at once: neither the block it first plays in nor those after allocate. The host's
+// own side is settled first by the same patch at a base level without the sequencer, so that only the
+// sequencer's arrival is counted.
+TEST (CaldrinHost, ASequencerLoadedWhileTheHostPlaysAllocatesNothingInItsFirstBlocks)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    for (const char* format : { "VST3", "LV2" })
+    {
+        SCOPED_TRACE (format);
+        const bool lv2 = juce::String (format) == "LV2";
+        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                                                       : juce::AudioProcessor::wrapperType_VST3));
+        auto alone = juce::AudioProcessor::getXmlFromBinary (patch.getData(), (int) patch.getSize());
+        ASSERT_NE (alone, nullptr);
+        alone->removeChildElement (alone->getChildByName ("Caldrin"), true);
+        alone->getChildByName ("Parameter")->setAttribute ("VCA1:InitalGain", 0.25);
+        juce::MemoryBlock alonePatch;
+        juce::AudioProcessor::copyXmlToBinary (*alone, alonePatch);
+
+        juce::AudioPluginFormatManager formats;
+        auto plugin = LoadBuiltPlugin (formats, format);
+        ASSERT_NE (plugin, nullptr);
+        testhost::TestPlayHead playHead;
+        plugin->setPlayHead (&playHead);
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 16);
+
+        // Runs one block; the controller 1 value it put out, or -1.
+        const auto runBlock = [&] (long& allocations)
+        {
+            audio.clear();
+            midi.clear();
+            {
+                realtime::Guard guard;
+                plugin->processBlock (audio, midi);
+                allocations += guard.Get().allocations;
+            }
+            playHead.ppq += blockSize * playHead.bpm / 60.0 / sampleRate;
+            testloop::PumpMessages (1);
+            return LastController1Value (midi);
+        };
+
+        for (const auto& [state, expected] : { std::pair<const juce::MemoryBlock*, int> { &alonePatch, 31 }, std::pair<const juce::MemoryBlock*, int> { &patch, expectedController } })
+        {
+            const auto blob = lv2 ? builtplugin::AsLv2HostState (*plugin, *state) : builtplugin::AsVst3HostState (*state);
+            plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+            long allocations = 0;
+            int value = -1;
+
+            for (int n = 0; n < 2000 && value != expected; ++n)
+                if (const int v = runBlock (allocations); v >= 0)
+                    value = v;
+
+            ASSERT_EQ (value, expected) << (state == &patch ? "the sequencer did not play" : "the patch alone did not play");
+
+            // A few more blocks with the sequencer playing.
+            for (int n = 0; n < 8; ++n)
+                runBlock (allocations);
+
+            if (state == &patch)
+            {
+                EXPECT_EQ (allocations, 0) << "blocks from the sequencer's loading to its playing allocated";
+            }
+        }
+
+        plugin->releaseResources();
+        plugin.reset();
+        DrainMessages();
+    }
+}
