@@ -86,6 +86,9 @@
 #  - its VST3 hosting (juce_audio_processors) gives the lists of channel pointers it hands a hosted
 #    plug-in their room only at the plug-in's first block: the VST3 builds' sequencer, loaded while the
 #    host played, allocated on the audio thread in its first block.
+#  - its VST3 hosting keeps the MIDI events it hands a hosted plug-in, and those the plug-in puts out,
+#    in lists the audio thread grows: the VST3 builds' sequencer grew them whenever a block held more of
+#    its events than any before (JUCE 8 keeps them so too).
 # The first two are not mended in newer JUCE releases either. At configure time each module is copied
 # into the build tree and mended there by exact text replacement (JuceClientMends/*.cmake, one file
 # per mend, each saying what and why); the plug-in wrappers of every build, and the library every

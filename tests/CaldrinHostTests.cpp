@@ -1789,3 +1789,80 @@ TEST (CaldrinHost, ASequencerLoadedWhileTheHostPlaysAllocatesNothingInItsFirstBl
         DrainMessages();
     }
 }
+
+// A sequencer's MIDI comes in bursts: a host that changes its block size (a longer buffer chosen, an
+// export at its own size) hands it a block holding many more of its events than any block before. The
+// first such block allocates no more than the others do.
+TEST (CaldrinHost, ALongerBlockOfTheSequencersMidiAllocatesNothing)
+{
+    if (! OLVARIN_HOSTING_TESTS)
+        GTEST_SKIP() << "this build makes no plug-in bundles";
+
+    if (! realtime::Available())
+        GTEST_SKIP() << "allocation counting is off under the sanitizers";
+
+    constexpr int longestBlock = 8192;
+    // Sixteen tracks of sixteenth notes at 120 BPM.
+    const OddSequencer odd ("midiout=384");
+
+    for (const char* format : { "VST3", "LV2" })
+    {
+        SCOPED_TRACE (format);
+        const bool lv2 = juce::String (format) == "LV2";
+        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                                                       : juce::AudioProcessor::wrapperType_VST3));
+        juce::AudioPluginFormatManager formats;
+        auto plugin = LoadBuiltPlugin (formats, format);
+        ASSERT_NE (plugin, nullptr);
+        testhost::TestPlayHead playHead;
+        plugin->setPlayHead (&playHead);
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, longestBlock);
+        const auto state = lv2 ? builtplugin::AsLv2HostState (*plugin, patch) : builtplugin::AsVst3HostState (patch);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController) << "the sequencer did not play";
+
+        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), longestBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1 << 18);
+
+        // Short blocks first, then the host's longer ones: the events each block carries, and whether
+        // it allocated.
+        struct Phase { int length, blocks; };
+
+        for (const auto& phase : { Phase { 64, 200 }, Phase { 2048, 20 }, Phase { longestBlock, 20 } })
+        {
+            long allocations = 0;
+            int mostEvents = 0;
+
+            for (int n = 0; n < phase.blocks; ++n)
+            {
+                audio.setSize (audio.getNumChannels(), phase.length, false, false, true);
+                audio.clear();
+                midi.clear();
+
+                {
+                    realtime::Guard guard;
+                    plugin->processBlock (audio, midi);
+                    allocations += guard.Get().allocations;
+                }
+
+                mostEvents = juce::jmax (mostEvents, midi.getNumEvents());
+                playHead.ppq += phase.length * playHead.bpm / 60.0 / sampleRate;
+                testloop::PumpMessages (1);
+            }
+
+            EXPECT_GT (mostEvents, phase.length / 256) << "blocks of " << phase.length << ": the sequencer's pattern did not play";
+
+            // The first short blocks may still settle what the host side holds.
+            if (phase.length != 64)
+            {
+                EXPECT_EQ (allocations, 0) << "blocks of " << phase.length << " with up to " << mostEvents << " events";
+            }
+        }
+
+        plugin->releaseResources();
+        plugin.reset();
+        DrainMessages();
+    }
+}
