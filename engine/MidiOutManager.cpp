@@ -359,8 +359,24 @@ void MidiOutManager::SetSampleRate (double newSampleRate)
 
 void MidiOutManager::UpdateSamplesPerMessage()
 {
-    const auto samples = sampleRate.load (std::memory_order_relaxed) / (double) GetMsgRate();
-    samplesPerMessage.store (juce::jmax (1, (int) samples), std::memory_order_relaxed);
+    // The sample rate and the message rate are set on two threads at times (the host preparing, the
+    // interface or a state restore): each setter works the count out after its own store, and again
+    // while either rate moved under it, so that the last one to store stores what both rates say. The
+    // fences keep each thread's look after its own stores (a load may otherwise pass an earlier store,
+    // and both threads would miss each other's rate). Bounded, as another thread could keep changing
+    // a rate.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const double rate = sampleRate.load (std::memory_order_relaxed);
+        const int perSecond = GetMsgRate();
+        samplesPerMessage.store (juce::jmax (1, (int) (rate / (double) perSecond)), std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+
+        if (sampleRate.load (std::memory_order_relaxed) == rate && GetMsgRate() == perSecond)
+            break;
+    }
 }
 
 //==============================================================================

@@ -645,3 +645,75 @@ TEST (MidiOutManager, ValuesHandedOverPerSampleSendTheSameAsSetEachSample)
         EXPECT_EQ (actualPositions, expectedPositions) << "kind " << kind;
     }
 }
+
+// The samples between two messages follow from the sample rate and the messages per second, which two
+// threads may set at once: the host prepares at a new sample rate (on a thread of its own, at times)
+// while the user chooses a rate, or a state restore on a host thread chooses one while the user does.
+// Whichever comes last, the output ticks at the rate chosen last for the sample rate prepared last, not
+// at one worked out from an older rate.
+TEST (MidiOutManager, MessageRateAndSampleRateSetAtOnceOnTwoThreads)
+{
+    const double sampleRates[] = { 44100.0, 96000.0, 22050.0, 192000.0 };
+    const int messageRates[] = { 7, 500, 32 };
+
+    struct Case
+    {
+        const char* name;
+        // What the other thread sets in round r.
+        std::function<void (MidiOutManager&, int r)> set;
+        // The sample rate in force after round r.
+        std::function<double (int r)> sampleRateAfter;
+    };
+
+    const Case cases[] = {
+        { "the host prepares at a new sample rate", [&] (MidiOutManager& m, int r) { m.SetSampleRate (sampleRates[r % 4]); },
+          [&] (int r) { return sampleRates[r % 4]; } },
+        { "a state restore chooses a rate", [&] (MidiOutManager& m, int r) { m.SetMsgRate (messageRates[(r + 1) % 3]); },
+          [] (int) { return 48000.0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MidiOutManager manager (48000.0);
+        constexpr int rounds = 20000;
+
+        // Both setters start at the same moment, round after round: each waits spinning, so that neither
+        // is still waking up when the other sets (and yields now and then, for a machine of few cores).
+        const auto waitFor = [] (const std::atomic<int>& counter, int r)
+        {
+            for (int spins = 1; counter.load() != r; ++spins)
+                if (spins % 1024 == 0)
+                    std::this_thread::yield();
+        };
+        std::atomic<int> round { -1 }, otherDone { -1 };
+        std::thread other ([&]
+        {
+            for (int r = 0; r < rounds; ++r)
+            {
+                waitFor (round, r);
+                c.set (manager, r);
+                otherDone = r;
+            }
+        });
+
+        int stale = 0;
+
+        for (int r = 0; r < rounds; ++r)
+        {
+            round = r;
+
+            // The other thread needs a moment to see the round: this side waits a little, by a
+            // different count in each round, so that the two setters overlap in every way.
+            for (volatile int d = 0; d < r % 64; d = d + 1) {}
+
+            manager.SetMsgRate (messageRates[r % 3]);
+            waitFor (otherDone, r);
+
+            stale += manager.GetSamplesPerMessage() == (int) (c.sampleRateAfter (r) / manager.GetMsgRate()) ? 0 : 1;
+        }
+
+        other.join();
+        EXPECT_EQ (stale, 0);
+    }
+}
