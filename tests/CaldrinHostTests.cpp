@@ -1262,6 +1262,68 @@ int RunUntilController (juce::AudioPluginInstance& plugin, testhost::TestPlayHea
 
     return value;
 }
+
+// The built plug-in of a format as a host runs it: loaded, every bus on, prepared for blocks of up to
+// maxBlock samples with room for midiBytes of MIDI, the host's play head given; blocks are played one
+// at a time, each counting what it allocated.
+struct BuiltPluginRig
+{
+    BuiltPluginRig (const char* formatName, int maxBlock, int midiBytes)
+        : lv2 (juce::String (formatName) == "LV2"), plugin (LoadBuiltPlugin (formats, formatName))
+    {
+        if (plugin == nullptr)
+            return;
+
+        plugin->setPlayHead (&playHead);
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, maxBlock);
+        audio.setSize (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), maxBlock);
+        midi.ensureSize ((size_t) midiBytes);
+    }
+
+    ~BuiltPluginRig()
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+
+        plugin.reset();
+        DrainMessages();
+    }
+
+    // The patch (our processor's state) as the format's host keeps it, given to the plug-in.
+    void Restore (const juce::MemoryBlock& patch)
+    {
+        const auto state = lv2 ? builtplugin::AsLv2HostState (*plugin, patch) : builtplugin::AsVst3HostState (patch);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    // One block of length samples, its MIDI left in midi; the play head moves on by it. Returns the
+    // allocations the block made.
+    long Play (int length)
+    {
+        audio.setSize (audio.getNumChannels(), length, false, false, true);
+        audio.clear();
+        midi.clear();
+        long allocations = 0;
+
+        {
+            realtime::Guard guard;
+            plugin->processBlock (audio, midi);
+            allocations = guard.Get().allocations;
+        }
+
+        playHead.ppq += length * playHead.bpm / 60.0 / sampleRate;
+        testloop::PumpMessages (1);
+        return allocations;
+    }
+
+    const bool lv2;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    testhost::TestPlayHead playHead;
+    juce::AudioBuffer<float> audio;
+    juce::MidiBuffer midi;
+};
 } // namespace
 
 TEST (CaldrinHost, BuiltPluginLoadsTheSequencerBesideItAndSendsItsOutput)
@@ -1646,26 +1708,15 @@ TEST (CaldrinHost, BuiltPluginPlaysTheSequencerWithoutAllocatingWhateverTheHostD
     for (const auto& c : { Case { "VST3", false }, Case { "VST3", true }, Case { "LV2", false }, Case { "LV2", true } })
     {
         SCOPED_TRACE (juce::String (c.format) + (c.busyPattern ? ", busy pattern" : ", plain output"));
-        const bool lv2 = juce::String (c.format) == "LV2";
         // Sixteen tracks of sixteenth notes at 120 BPM when busy.
         const OddSequencer odd (c.busyPattern ? "midiout=384" : "");
-        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, lv2 ? juce::AudioProcessor::wrapperType_LV2
-                                                                                       : juce::AudioProcessor::wrapperType_VST3));
+        BuiltPluginRig rig (c.format, blockSize, 1 << 16);
+        ASSERT_NE (rig.plugin, nullptr);
+        rig.Restore (PatchFedBySequencer (StandInStateText (sequencerOutput, rig.lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                                                     : juce::AudioProcessor::wrapperType_VST3)));
+        auto& playHead = rig.playHead;
+        ASSERT_EQ (RunUntilController (*rig.plugin, playHead, expectedController), expectedController) << "the sequencer did not play";
 
-        juce::AudioPluginFormatManager formats;
-        auto plugin = LoadBuiltPlugin (formats, c.format);
-        ASSERT_NE (plugin, nullptr);
-        testhost::TestPlayHead playHead;
-        plugin->setPlayHead (&playHead);
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (sampleRate, blockSize);
-        const auto state = lv2 ? builtplugin::AsLv2HostState (*plugin, patch) : builtplugin::AsVst3HostState (patch);
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
-        ASSERT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController) << "the sequencer did not play";
-
-        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1 << 16);
         const int lengths[] = { blockSize, 1, 129, 0, blockSize - 1, 64, blockSize, 0, 2, 384 };
         long allocations = 0;
         int controllersOut = 0, notesOut = 0;
@@ -1681,31 +1732,19 @@ TEST (CaldrinHost, BuiltPluginPlaysTheSequencerWithoutAllocatingWhateverTheHostD
             if (n % 17 == 16)
                 playHead.ppq = 0.0; // a loop's jump back to its start
 
-            audio.setSize (audio.getNumChannels(), length, false, false, true);
-            audio.clear();
-            midi.clear();
+            // The first blocks may still settle what the host side holds.
+            const long made = rig.Play (length);
+            allocations += n >= 10 ? made : 0;
 
-            {
-                realtime::Guard guard;
-                plugin->processBlock (audio, midi);
-                allocations += n >= 10 ? guard.Get().allocations : 0;
-            }
-
-            controllersOut += LastController1Value (midi) >= 0 ? 1 : 0;
-            for (const auto metadata : midi)
+            controllersOut += LastController1Value (rig.midi) >= 0 ? 1 : 0;
+            for (const auto metadata : rig.midi)
                 notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
-
-            playHead.ppq += length * playHead.bpm / 60.0 / sampleRate;
-            testloop::PumpMessages (1);
         }
 
         EXPECT_EQ (allocations, 0);
         EXPECT_GT (controllersOut, 0) << "the patch sent nothing: the blocks did not run";
         // The busy pattern's notes pass on to the host: the sequencer played.
         EXPECT_TRUE (! c.busyPattern || notesOut > 0) << "the sequencer's pattern did not play";
-        plugin->releaseResources();
-        plugin.reset();
-        DrainMessages();
     }
 }
 
@@ -1724,9 +1763,10 @@ TEST (CaldrinHost, ASequencerLoadedWhileTheHostPlaysAllocatesNothingInItsFirstBl
     for (const char* format : { "VST3", "LV2" })
     {
         SCOPED_TRACE (format);
-        const bool lv2 = juce::String (format) == "LV2";
-        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, lv2 ? juce::AudioProcessor::wrapperType_LV2
-                                                                                       : juce::AudioProcessor::wrapperType_VST3));
+        BuiltPluginRig rig (format, blockSize, 1 << 16);
+        ASSERT_NE (rig.plugin, nullptr);
+        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, rig.lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                                                           : juce::AudioProcessor::wrapperType_VST3));
         auto alone = juce::AudioProcessor::getXmlFromBinary (patch.getData(), (int) patch.getSize());
         ASSERT_NE (alone, nullptr);
         alone->removeChildElement (alone->getChildByName ("Caldrin"), true);
@@ -1734,37 +1774,16 @@ TEST (CaldrinHost, ASequencerLoadedWhileTheHostPlaysAllocatesNothingInItsFirstBl
         juce::MemoryBlock alonePatch;
         juce::AudioProcessor::copyXmlToBinary (*alone, alonePatch);
 
-        juce::AudioPluginFormatManager formats;
-        auto plugin = LoadBuiltPlugin (formats, format);
-        ASSERT_NE (plugin, nullptr);
-        testhost::TestPlayHead playHead;
-        plugin->setPlayHead (&playHead);
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (sampleRate, blockSize);
-
-        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1 << 16);
-
         // Runs one block; the controller 1 value it put out, or -1.
         const auto runBlock = [&] (long& allocations)
         {
-            audio.clear();
-            midi.clear();
-            {
-                realtime::Guard guard;
-                plugin->processBlock (audio, midi);
-                allocations += guard.Get().allocations;
-            }
-            playHead.ppq += blockSize * playHead.bpm / 60.0 / sampleRate;
-            testloop::PumpMessages (1);
-            return LastController1Value (midi);
+            allocations += rig.Play (blockSize);
+            return LastController1Value (rig.midi);
         };
 
         for (const auto& [state, expected] : { std::pair<const juce::MemoryBlock*, int> { &alonePatch, 31 }, std::pair<const juce::MemoryBlock*, int> { &patch, expectedController } })
         {
-            const auto blob = lv2 ? builtplugin::AsLv2HostState (*plugin, *state) : builtplugin::AsVst3HostState (*state);
-            plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+            rig.Restore (*state);
             long allocations = 0;
             int value = -1;
 
@@ -1783,10 +1802,6 @@ TEST (CaldrinHost, ASequencerLoadedWhileTheHostPlaysAllocatesNothingInItsFirstBl
                 EXPECT_EQ (allocations, 0) << "blocks from the sequencer's loading to its playing allocated";
             }
         }
-
-        plugin->releaseResources();
-        plugin.reset();
-        DrainMessages();
     }
 }
 
@@ -1808,23 +1823,11 @@ TEST (CaldrinHost, ALongerBlockOfTheSequencersMidiAllocatesNothing)
     for (const char* format : { "VST3", "LV2" })
     {
         SCOPED_TRACE (format);
-        const bool lv2 = juce::String (format) == "LV2";
-        const auto patch = PatchFedBySequencer (StandInStateText (sequencerOutput, lv2 ? juce::AudioProcessor::wrapperType_LV2
-                                                                                       : juce::AudioProcessor::wrapperType_VST3));
-        juce::AudioPluginFormatManager formats;
-        auto plugin = LoadBuiltPlugin (formats, format);
-        ASSERT_NE (plugin, nullptr);
-        testhost::TestPlayHead playHead;
-        plugin->setPlayHead (&playHead);
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (sampleRate, longestBlock);
-        const auto state = lv2 ? builtplugin::AsLv2HostState (*plugin, patch) : builtplugin::AsVst3HostState (patch);
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
-        ASSERT_EQ (RunUntilController (*plugin, playHead, expectedController), expectedController) << "the sequencer did not play";
-
-        juce::AudioBuffer<float> audio (juce::jmax (1, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), longestBlock);
-        juce::MidiBuffer midi;
-        midi.ensureSize (1 << 18);
+        BuiltPluginRig rig (format, longestBlock, 1 << 18);
+        ASSERT_NE (rig.plugin, nullptr);
+        rig.Restore (PatchFedBySequencer (StandInStateText (sequencerOutput, rig.lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                                                     : juce::AudioProcessor::wrapperType_VST3)));
+        ASSERT_EQ (RunUntilController (*rig.plugin, rig.playHead, expectedController), expectedController) << "the sequencer did not play";
 
         // Short blocks first, then the host's longer ones: the events each block carries, and whether
         // it allocated.
@@ -1837,19 +1840,8 @@ TEST (CaldrinHost, ALongerBlockOfTheSequencersMidiAllocatesNothing)
 
             for (int n = 0; n < phase.blocks; ++n)
             {
-                audio.setSize (audio.getNumChannels(), phase.length, false, false, true);
-                audio.clear();
-                midi.clear();
-
-                {
-                    realtime::Guard guard;
-                    plugin->processBlock (audio, midi);
-                    allocations += guard.Get().allocations;
-                }
-
-                mostEvents = juce::jmax (mostEvents, midi.getNumEvents());
-                playHead.ppq += phase.length * playHead.bpm / 60.0 / sampleRate;
-                testloop::PumpMessages (1);
+                allocations += rig.Play (phase.length);
+                mostEvents = juce::jmax (mostEvents, rig.midi.getNumEvents());
             }
 
             EXPECT_GT (mostEvents, phase.length / 256) << "blocks of " << phase.length << ": the sequencer's pattern did not play";
@@ -1860,9 +1852,5 @@ TEST (CaldrinHost, ALongerBlockOfTheSequencersMidiAllocatesNothing)
                 EXPECT_EQ (allocations, 0) << "blocks of " << phase.length << " with up to " << mostEvents << " events";
             }
         }
-
-        plugin->releaseResources();
-        plugin.reset();
-        DrainMessages();
     }
 }
