@@ -7,7 +7,8 @@
 # there before loading it; but another copy of the sequencer in one of those folders (an older one, one
 # left by an interrupted copy) was loaded in its place: an older sequencer ran without a word, a
 # damaged one ended the host, and with nothing beside the bundle the other copy loaded all the same.
-# The folders a format searches are now the ones it is told (its own LV2 specifications are still read).
+# The folders a format searches are now the ones it is told (the LV2 vocabulary bundles JUCE carries,
+# lv2core and the like, are still read).
 set(mend_module "juce_audio_processors")
 set(mend_file "format_types/juce_LV2PluginFormat.cpp")
 set(mend_what "LV2 hosting knows only the plug-ins of the folders it searches")
